@@ -1,0 +1,88 @@
+#include "errors/error_trap.h"
+
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+
+#include "errors/messages.h"
+
+namespace winglore {
+
+void ErrorTrap::Guard(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (...) {
+    current_error_code_ = CurrentFailure().code();
+    Trap();
+  }
+}
+
+void ErrorTrap::Trap() {
+  trap_active_ = true;
+  try {
+    // Closing first hands an open bulletin's buffered bytes to the disk, so
+    // whatever was written before the failure survives it.
+    host_.CloseAllFiles();
+  } catch (...) {
+    const Failure second = CurrentFailure();
+    current_error_code_ = second.code();
+    FatalReport(host_, second.code(), second.place());
+    return;
+  }
+  WriteConsoleLine(host_, "");
+  const ErrorCode code = current_error_code_;
+  if (const auto message = ErrorMessageTable(code)) {
+    WriteConsoleLine(host_, *message);
+  }
+  WriteConsoleLine(host_, "Finished with error!");
+  WriteConsoleLine(host_, "");
+}
+
+Failure CurrentFailure() {
+  try {
+    throw;
+  } catch (const Failure& failure) {
+    return failure;
+  } catch (const std::bad_alloc&) {
+    return Failure(kOutOfStringSpace, Place::kAllocate);
+  } catch (const std::length_error&) {
+    return Failure(kIllegalFunctionCall, Place::kJoinText);
+  } catch (const std::out_of_range&) {
+    return Failure(kIllegalFunctionCall, Place::kSubstring);
+  } catch (...) {
+    return Failure(kInternalError, Place::kUnknown);
+  }
+}
+
+std::string PlaceText(Place place) {
+  const auto value = static_cast<std::uint32_t>(place);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X",
+                static_cast<unsigned>(value >> 16),
+                static_cast<unsigned>(value & 0xFFFF));
+  return text;
+}
+
+void FatalReport(Host& host, ErrorCode code, Place place) {
+  host.WriteConsole("\r\n");
+  host.WriteConsole(FatalMessageTable(code));
+  for (const char* piece : {" in ", "line ", "No line number in ", "module ",
+                            "WINGLORE", " at address "}) {
+    host.WriteConsole(piece);
+  }
+  host.WriteConsole(PlaceText(place));
+  host.WriteConsole("\r\n");
+  try {
+    host.CloseAllFiles();
+  } catch (...) {
+    // Nothing is left to report it with; the process ends all the same.
+  }
+  if (host.ConsoleIsInteractive()) {
+    host.WriteConsole("\r\n");
+    host.WriteConsole("Hit any key to return to system");
+    host.AwaitKeyPress();
+    host.WriteConsole("\r\n");
+  }
+}
+
+}  // namespace winglore

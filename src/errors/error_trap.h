@@ -1,0 +1,51 @@
+#ifndef WINGLORE_ERRORS_ERROR_TRAP_H_
+#define WINGLORE_ERRORS_ERROR_TRAP_H_
+
+#include <functional>
+#include <string>
+
+#include "errors/error_code.h"
+#include "errors/failure.h"
+#include "host/host.h"
+
+namespace winglore {
+
+// The one place a raised failure is reported. Constructing it installs it;
+// it stays installed for the rest of the run.
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Host& host) : host_(host) {}
+
+  // Runs `work`. A failure raised inside abandons it and is reported: every
+  // file closed, an empty line, the code's message, "Finished with error!" and
+  // an empty line. A failure while that report runs ends in the fatal report
+  // instead. Either way this returns, and the caller ends the run.
+  void Guard(const std::function<void()>& work);
+
+  ErrorCode CurrentErrorCode() const { return current_error_code_; }
+  bool TrapActive() const { return trap_active_; }
+
+ private:
+  void Trap();
+
+  Host& host_;
+  ErrorCode current_error_code_ = kNoError;
+  bool trap_active_ = false;
+};
+
+// The failure behind the exception being handled; must be called inside a
+// catch block. Errors of the standard library's own are given their codes
+// here: memory exhaustion 14, a text limit or a substring's range 5.
+Failure CurrentFailure();
+
+// "0003:0002" for the fatal report's address.
+std::string PlaceText(Place place);
+
+// Ends a run whose failure could not be trapped: the wording, where it
+// happened, every file closed, and a key wait when a person is at the
+// console.
+void FatalReport(Host& host, ErrorCode code, Place place);
+
+}  // namespace winglore
+
+#endif  // WINGLORE_ERRORS_ERROR_TRAP_H_

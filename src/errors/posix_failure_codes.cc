@@ -1,0 +1,99 @@
+#include "errors/posix_failure_codes.h"
+
+#include <cerrno>
+
+namespace winglore {
+namespace {
+
+bool IsWrite(FileOperation operation) {
+  return operation == FileOperation::kWrite ||
+         operation == FileOperation::kClose;
+}
+
+bool IsAccessRefused(int error) {
+  return error == EACCES || error == EPERM || error == EISDIR;
+}
+
+// Faults of the drive and of other processes, whatever the operation.
+ErrorCode CodeForHardwareFailure(FileOperation operation, int error) {
+  switch (error) {
+    case ETXTBSY:  // another process holds the file in a way that bars us
+    case EROFS:    // the medium is write-protected
+      return kPermissionDenied;
+    case ENOMEDIUM:
+      return kDiskNotReady;
+    case EMEDIUMTYPE:
+      return kDiskMediaError;
+    case EIO:
+      return IsWrite(operation) ? kDeviceFault : kDeviceIoError;
+    default:
+      return kNoError;
+  }
+}
+
+ErrorCode CodeForOperationFailure(FileOperation operation,
+                                  const SystemFailure& failure) {
+  const int error = failure.error;
+  if (error == ENAMETOOLONG) return kBadFileName;
+  switch (operation) {
+    case FileOperation::kOpenForReading:
+      if (error == ENOTDIR || (error == ENOENT && failure.directory_missing)) {
+        return kPathNotFound;
+      }
+      if (IsAccessRefused(error)) return kPathFileAccessError;
+      return kFileNotFound;
+    case FileOperation::kRead:
+      if (failure.on_character_device) return kDeviceIoError;
+      return kPathFileAccessError;
+    case FileOperation::kReopenCreated:
+      if (error == ENOENT) return kFileNotFound;
+      [[fallthrough]];
+    case FileOperation::kCreate:
+      if (error == ENOENT || error == ENOTDIR) return kPathNotFound;
+      if (IsAccessRefused(error)) return kPathFileAccessError;
+      return kTooManyFiles;
+    case FileOperation::kWrite:
+    case FileOperation::kClose:
+      if (error == 0 || error == ENOSPC || error == EDQUOT) return kDiskFull;
+      if (failure.on_character_device) return kDeviceIoError;
+      return kPathFileAccessError;
+    case FileOperation::kDelete:
+      if (IsAccessRefused(error)) return kPathFileAccessError;
+      return kFileNotFound;
+  }
+  return kInternalError;
+}
+
+}  // namespace
+
+ErrorCode CodeForSystemFailure(FileOperation operation,
+                               const SystemFailure& failure) {
+  const ErrorCode hardware = CodeForHardwareFailure(operation, failure.error);
+  if (hardware != kNoError) return hardware;
+  return CodeForOperationFailure(operation, failure);
+}
+
+Place PlaceOf(FileOperation operation) {
+  switch (operation) {
+    case FileOperation::kOpenForReading:
+      return Place::kOpenForReading;
+    case FileOperation::kRead:
+      return Place::kRead;
+    case FileOperation::kCreate:
+    case FileOperation::kReopenCreated:
+      return Place::kCreate;
+    case FileOperation::kWrite:
+      return Place::kWrite;
+    case FileOperation::kClose:
+      return Place::kCloseWriting;
+    case FileOperation::kDelete:
+      return Place::kDelete;
+  }
+  return Place::kUnknown;
+}
+
+void RaiseSystemFailure(FileOperation operation, const SystemFailure& failure) {
+  RaiseError(CodeForSystemFailure(operation, failure), PlaceOf(operation));
+}
+
+}  // namespace winglore

@@ -1,0 +1,39 @@
+#ifndef WINGLORE_ERRORS_POSIX_FAILURE_CODES_H_
+#define WINGLORE_ERRORS_POSIX_FAILURE_CODES_H_
+
+#include "errors/error_code.h"
+#include "errors/failure.h"
+
+namespace winglore {
+
+enum class FileOperation {
+  kOpenForReading,
+  kRead,
+  kCreate,
+  kReopenCreated,  // opening again a file this run has just created
+  kWrite,
+  kClose,
+  kDelete,
+};
+
+// What a POSIX call reported when it failed.
+struct SystemFailure {
+  int error = 0;  // errno; 0 when a write took fewer bytes than it was given
+  bool on_character_device = false;
+  bool directory_missing = false;  // ENOENT came from a missing directory
+};
+
+// The first matching row wins: faults of the medium and of other processes'
+// claims first, then the rows of the operation itself.
+ErrorCode CodeForSystemFailure(FileOperation operation,
+                               const SystemFailure& failure);
+
+Place PlaceOf(FileOperation operation);
+
+// Raises the code for `failure` at the operation's place.
+[[noreturn]] void RaiseSystemFailure(FileOperation operation,
+                                     const SystemFailure& failure);
+
+}  // namespace winglore
+
+#endif  // WINGLORE_ERRORS_POSIX_FAILURE_CODES_H_

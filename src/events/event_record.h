@@ -1,0 +1,31 @@
+#ifndef WINGLORE_EVENTS_EVENT_RECORD_H_
+#define WINGLORE_EVENTS_EVENT_RECORD_H_
+
+#include <string_view>
+
+#include "text/text.h"
+
+// One line of the event file, by column: MM-DD in 1-5, the year in 7-10, and
+// from 11 either the event text or a "C" that makes the line carry on the
+// text of the event before it, from column 12.
+namespace winglore {
+
+inline std::string_view DayKey(std::string_view record) {
+  return Mid(record, 1, 5);
+}
+inline std::string_view Year(std::string_view record) {
+  return Mid(record, 7, 4);
+}
+inline bool IsContinuation(std::string_view record) {
+  return Mid(record, 11, 1) == "C";
+}
+inline std::string_view EventText(std::string_view record) {
+  return Mid(record, 11, 70);
+}
+inline std::string_view ContinuationText(std::string_view record) {
+  return Mid(record, 12, 70);
+}
+
+}  // namespace winglore
+
+#endif  // WINGLORE_EVENTS_EVENT_RECORD_H_

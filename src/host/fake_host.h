@@ -1,0 +1,72 @@
+#ifndef WINGLORE_HOST_FAKE_HOST_H_
+#define WINGLORE_HOST_FAKE_HOST_H_
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "errors/error_code.h"
+#include "host/host.h"
+
+namespace winglore {
+
+// A host for tests: files in a map, a clock the test sets, and a failure that
+// can be armed for the next call of one operation.
+class FakeHost : public Host {
+ public:
+  enum class Call { kOpenForReading, kRead, kCreate, kWrite, kClose, kDelete };
+
+  void WriteConsole(std::string_view bytes) override;
+  void SetConsoleColours(int foreground, int background, int border) override;
+  void RestoreConsole() override;
+  bool ConsoleIsInteractive() override { return is_interactive; }
+  void AwaitKeyPress() override;
+  std::string RawCommandTail() override { return raw_tail; }
+  CalendarDate Today() override;
+  FileId OpenForReading(std::string_view name) override;
+  std::size_t Read(FileId file, char* buffer, std::size_t size) override;
+  FileId CreateForWriting(std::string_view name) override;
+  void Write(FileId file, std::string_view bytes) override;
+  void Close(FileId file) override;
+  void CloseAllFiles() override;
+  void Delete(std::string_view name) override;
+
+  // The next `call` raises `code` instead of doing its work; a write so armed
+  // takes nothing.
+  void ArmFailure(Call call, ErrorCode code) { armed_[call] = code; }
+
+  std::string raw_tail;
+  CalendarDate today{2026, 7, 4};
+  std::function<CalendarDate()> clock;  // when set, read instead of `today`
+  bool is_interactive = false;
+  std::string console;
+  // What the file system holds: bytes reach it only when a buffer is handed
+  // over, as on a real disk.
+  std::map<std::string, std::string, std::less<>> files;
+  // Console text and file hand-overs in the order they happened.
+  std::vector<std::string> events;
+  int key_waits = 0;
+  int clock_reads = 0;
+
+ private:
+  struct OpenFile {
+    std::string name;
+    bool is_for_writing = false;
+    std::size_t read_offset = 0;
+    std::string buffer;
+  };
+
+  void RaiseIfArmed(Call call);
+  OpenFile& Find(FileId file);
+  void HandOver(OpenFile& file);
+
+  std::map<Call, ErrorCode> armed_;
+  std::map<FileId, OpenFile> open_;
+  FileId next_file_ = 1;
+};
+
+}  // namespace winglore
+
+#endif  // WINGLORE_HOST_FAKE_HOST_H_

@@ -1,0 +1,70 @@
+#ifndef WINGLORE_HOST_HOST_H_
+#define WINGLORE_HOST_HOST_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace winglore {
+
+struct CalendarDate {
+  int year = 0;
+  int month = 0;  // 1 to 12
+  int day = 0;    // 1 to 31
+  friend bool operator==(const CalendarDate&, const CalendarDate&) = default;
+};
+
+using FileId = int;
+
+// Everything the program asks of the system. File operations that fail raise
+// the failure's code; console operations never fail.
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // The bytes as they stand; a failed write goes unnoticed.
+  virtual void WriteConsole(std::string_view bytes) = 0;
+  // Palette numbers 0 to 15 (0 black, 7 light grey). Leaves no trace in
+  // redirected output.
+  virtual void SetConsoleColours(int foreground, int background,
+                                 int border) = 0;
+  // Leaves the console's attributes as the user had them before the run.
+  virtual void RestoreConsole() = 0;
+  // Whether standard input and standard output are both the console.
+  virtual bool ConsoleIsInteractive() = 0;
+  // Pauses briefly, discards keys typed ahead, then waits for one key press
+  // without echoing it.
+  virtual void AwaitKeyPress() = 0;
+
+  // The command line after the program's name, as the system hands it over.
+  virtual std::string RawCommandTail() = 0;
+
+  // Today's local date, read from the clock at the moment of the call.
+  virtual CalendarDate Today() = 0;
+
+  // Opens an existing file read only, with no exclusive claim.
+  virtual FileId OpenForReading(std::string_view name) = 0;
+  // Fills `buffer` with up to `size` bytes; 0 at the physical end.
+  virtual std::size_t Read(FileId file, char* buffer, std::size_t size) = 0;
+  // Empties an existing file of that name for rewriting, or creates it.
+  virtual FileId CreateForWriting(std::string_view name) = 0;
+  // Bytes collect in the file's 512-byte buffer; a full buffer goes to the
+  // file system when the next byte arrives.
+  virtual void Write(FileId file, std::string_view bytes) = 0;
+  // Hands over what is still buffered, then closes. The file is released
+  // even when this fails.
+  virtual void Close(FileId file) = 0;
+  // Closes every file still open, oldest first, each as by Close.
+  virtual void CloseAllFiles() = 0;
+  virtual void Delete(std::string_view name) = 0;
+};
+
+// One console line: the text, then CR LF.
+inline void WriteConsoleLine(Host& host, std::string_view text) {
+  host.WriteConsole(text);
+  host.WriteConsole("\r\n");
+}
+
+}  // namespace winglore
+
+#endif  // WINGLORE_HOST_HOST_H_

@@ -1,0 +1,75 @@
+#ifndef WINGLORE_HOST_POSIX_HOST_H_
+#define WINGLORE_HOST_POSIX_HOST_H_
+
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace winglore {
+
+// argv[1..] joined with one blank between arguments: the nearest POSIX has to
+// the one command tail a DOS program is handed.
+std::string JoinArguments(int argc, const char* const* argv);
+
+// Finds the existing spelling of a name on a file system that tells case
+// apart. Each part of the name (split at \ or /) that does not exist as
+// written is matched against its directory's entries ignoring ASCII case,
+// the first match in byte order winning; parts that match nothing stay as
+// written. Separators come back as /.
+std::string MatchExistingCase(std::string_view name);
+
+class PosixHost : public Host {
+ public:
+  PosixHost(int argc, const char* const* argv);
+  ~PosixHost() override;
+  PosixHost(const PosixHost&) = delete;
+  PosixHost& operator=(const PosixHost&) = delete;
+
+  void WriteConsole(std::string_view bytes) override;
+  void SetConsoleColours(int foreground, int background, int border) override;
+  void RestoreConsole() override;
+  bool ConsoleIsInteractive() override;
+  void AwaitKeyPress() override;
+  std::string RawCommandTail() override;
+  CalendarDate Today() override;
+  FileId OpenForReading(std::string_view name) override;
+  std::size_t Read(FileId file, char* buffer, std::size_t size) override;
+  FileId CreateForWriting(std::string_view name) override;
+  void Write(FileId file, std::string_view bytes) override;
+  void Close(FileId file) override;
+  void CloseAllFiles() override;
+  void Delete(std::string_view name) override;
+
+ private:
+  struct OpenFile {
+    int descriptor = -1;
+    std::string full_name;  // for telling a second open of the same file
+    bool is_for_writing = false;
+    bool is_character_device = false;
+    std::string buffer;           // bytes read ahead, or bytes not yet written
+    std::size_t read_offset = 0;  // next unread byte of the read-ahead
+  };
+
+  OpenFile& Find(FileId file);
+  FileId Register(OpenFile file);
+  bool IsOpen(const std::string& full_name) const;
+  void Flush(FileId file, OpenFile& open_file);
+
+  std::vector<std::string> arguments_;
+  bool stdout_is_terminal_ = false;
+  bool colours_set_ = false;
+  std::map<FileId, OpenFile> files_;
+  FileId next_file_ = 1;
+  // The local day the clock was last seen in, so most reads of the clock cost
+  // no calendar conversion.
+  std::time_t day_start_ = 0;
+  std::time_t day_end_ = 0;
+  CalendarDate today_;
+};
+
+}  // namespace winglore
+
+#endif  // WINGLORE_HOST_POSIX_HOST_H_

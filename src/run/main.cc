@@ -1,0 +1,10 @@
+#include "host/posix_host.h"
+#include "run/run_program.h"
+
+int main(int argc, char** argv) {
+  winglore::PosixHost host(argc, argv);
+  winglore::RunProgram(host);
+  // Board event scripts run utilities in sequence and rely on status 0; the
+  // transcript tells the ends apart.
+  return 0;
+}

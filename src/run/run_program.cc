@@ -1,0 +1,52 @@
+#include "run/run_program.h"
+
+#include "bulletin/cleanup.h"
+#include "bulletin/layouts.h"
+#include "errors/error_trap.h"
+#include "events/day_table.h"
+#include "run/bulletin_base.h"
+#include "text/text.h"
+
+namespace winglore {
+namespace {
+
+constexpr int kLightGrey = 7;
+constexpr int kBlack = 0;
+
+void RunPhases(Host& host) {
+  host.SetConsoleColours(kLightGrey, kBlack, kBlack);
+  WriteConsoleLine(host, Join({"WINGLORE.EXE v1.0 ", kCreditText}));
+  WriteConsoleLine(host, "");
+  const std::string base = ReadBulletinBase(host);
+  if (base.empty()) {
+    WriteConsoleLine(host, "Required Command Line Parameter Missing!  Halting!");
+    return;
+  }
+  const DayTable table = LoadDayTable(host);
+  const Masthead masthead{kCreditText, kBoardName};
+  WritePlainBulletin(host, base, table, masthead);
+  WriteColourBulletin(host, base, table, masthead);
+  DeleteBulletins(host, base, table.count());
+  WriteConsoleLine(host, "Finished.  Normal Termination.");
+  WriteConsoleLine(host, "");
+}
+
+}  // namespace
+
+void RunProgram(Host& host) {
+  ErrorTrap trap(host);
+  trap.Guard([&host] { RunPhases(host); });
+  EndRun(host);
+}
+
+void EndRun(Host& host) {
+  try {
+    host.CloseAllFiles();
+  } catch (...) {
+    // Every end closes its files before it gets here; a failure now has no
+    // report left to go into.
+  }
+  host.RestoreConsole();
+}
+
+}  // namespace winglore

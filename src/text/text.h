@@ -1,0 +1,27 @@
+#ifndef WINGLORE_TEXT_TEXT_H_
+#define WINGLORE_TEXT_TEXT_H_
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// Texts are plain 8-bit byte strings; equality is std::string_view's ==, which
+// is exact: same length, same bytes, case-sensitive, nothing trimmed.
+namespace winglore {
+
+// The longest text the program handles.
+inline constexpr std::size_t kMaxTextLength = 32767;
+
+// The 1-based substring: at most `count` bytes of `text` from position
+// `start` on, empty when `start` lies past the end. A start below 1 or a
+// negative count throws std::out_of_range.
+std::string_view Mid(std::string_view text, long start, long count);
+
+// Concatenates the pieces. A result longer than kMaxTextLength throws
+// std::length_error; running out of memory throws std::bad_alloc.
+std::string Join(std::initializer_list<std::string_view> pieces);
+
+}  // namespace winglore
+
+#endif  // WINGLORE_TEXT_TEXT_H_

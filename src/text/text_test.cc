@@ -1,0 +1,42 @@
+#include "text/text.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace winglore {
+namespace {
+
+TEST(Mid, TakesOneBasedSubstringsClippedToTheText) {
+  struct Case {
+    long start;
+    long count;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {1, 5, "07-04"},     {7, 4, "1910"},  {11, 70, " First"},
+      {12, 70, "First"},   {17, 3, ""},     // start just past the end
+      {40, 1, ""},         {3, 0, ""},      {1, 100, "07-04 1910 First"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    EXPECT_EQ(c.expected, Mid("07-04 1910 First", c.start, c.count));
+  }
+}
+
+TEST(Mid, RejectsStartBelowOneAndNegativeCount) {
+  EXPECT_THROW(Mid("abc", 0, 1), std::out_of_range);
+  EXPECT_THROW(Mid("abc", 1, -1), std::out_of_range);
+}
+
+TEST(Join, ConcatenatesUpToTheTextLimit) {
+  const std::string almost(kMaxTextLength - 3, 'x');
+  EXPECT_EQ(kMaxTextLength, Join({almost, "abc"}).size());
+  EXPECT_THROW(Join({almost, "abcd"}), std::length_error);
+  EXPECT_EQ("Command= /D:X", Join({"Command= ", "/D:X"}));
+  EXPECT_EQ("", Join({}));
+}
+
+}  // namespace
+}  // namespace winglore

@@ -1,0 +1,74 @@
+#ifndef WINGLORE_TESTS_PROGRAM_RUNNER_H_
+#define WINGLORE_TESTS_PROGRAM_RUNNER_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Runs the built program as a user would: in a directory of the test's own,
+// with the date fixed by libfaketime, its standard output captured byte for
+// byte.
+namespace winglore::testing {
+
+// A fresh directory under TMPDIR (or /tmp), removed with everything in it.
+class Sandbox {
+ public:
+  Sandbox();
+  ~Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  const std::string& path() const { return path_; }
+  // `name` is relative to the sandbox; missing directories are made.
+  void WriteFile(const std::string& name, const std::string& bytes) const;
+  std::optional<std::string> ReadFile(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  void MakeDirectory(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+struct RunResult {
+  std::string output;  // standard output, every byte
+  int exit_status = -1;  // -1 when the process did not exit normally
+};
+
+struct RunOptions {
+  std::vector<std::string> arguments;  // after the program's name
+  std::string directory;               // the working directory
+  // "YYYY-MM-DD hh:mm:ss" local time; the clock runs on from there.
+  std::string date = "2026-07-04 12:00:00";
+  // Put before the program, e.g. {"setpriv", "--reuid=65534", ...}.
+  std::vector<std::string> prefix;
+  // Standard output goes to a pipe the test reads unless one of these is set.
+  bool close_stdout = false;
+  bool stdout_to_dead_pipe = false;  // a pipe whose reader is already gone
+};
+
+// The program under test.
+std::string WingloreBinary();
+
+RunResult RunWinglore(const RunOptions& options);
+
+// Runs any command the same way (faketime preloaded, output captured).
+RunResult RunCommand(const std::vector<std::string>& argv,
+                     const RunOptions& options);
+
+// CR LF after each line, as the transcript and the bulletins end lines.
+std::string Lines(const std::vector<std::string>& lines);
+
+// The transcript of the title lines and the option echo.
+std::string TranscriptHead(const std::string& command_tail);
+
+// True when this process may mount file systems (root in a namespace that
+// allows it); tests that need it skip themselves otherwise.
+bool CanMount();
+
+// A user with no rights to the sandbox, for setpriv.
+inline constexpr int kUnprivilegedUid = 65534;
+std::vector<std::string> AsUnprivilegedUser();
+
+}  // namespace winglore::testing
+
+#endif  // WINGLORE_TESTS_PROGRAM_RUNNER_H_
