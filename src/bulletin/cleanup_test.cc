@@ -1,1 +1,37 @@
-// Tests to come.
+#include "bulletin/cleanup.h"
+
+#include <gtest/gtest.h>
+
+#include "errors/failure.h"
+#include "host/fake_host.h"
+
+namespace winglore {
+namespace {
+
+TEST(DeleteBulletins, RemovesBothOnlyOnAnEmptyDay) {
+  FakeHost host;
+  host.files = {{"OUT.BBS", "plain"}, {"OUT.CLR", "colour"}};
+  DeleteBulletins(host, "OUT", 1);
+  EXPECT_EQ(2u, host.files.size());
+  EXPECT_EQ("", host.console);
+
+  DeleteBulletins(host, "OUT", 0);
+  EXPECT_TRUE(host.files.empty());
+  EXPECT_EQ("No Events!  Deleting Files.\r\n", host.console);
+}
+
+TEST(DeleteBulletins, LeavesTheColourBulletinWhenThePlainOneCannotGo) {
+  FakeHost host;
+  host.files = {{"OUT.BBS", "plain"}, {"OUT.CLR", "colour"}};
+  host.ArmFailure(FakeHost::Call::kDelete, kPathFileAccessError);
+  try {
+    DeleteBulletins(host, "OUT", 0);
+    FAIL() << "nothing raised";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(kPathFileAccessError, failure.code());
+  }
+  EXPECT_EQ(2u, host.files.size());
+}
+
+}  // namespace
+}  // namespace winglore

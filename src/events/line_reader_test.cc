@@ -1,1 +1,177 @@
-// Tests to come.
+#include "events/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "errors/failure.h"
+#include "host/fake_host.h"
+
+namespace winglore {
+namespace {
+
+using namespace std::string_literals;  // for byte strings holding NUL
+
+constexpr char kFileName[] = "WINGLORE.DAT";
+
+// Every line of `bytes`, read the way LoadDayTable reads: AtEnd before each
+// ReadLine.
+std::vector<std::string> ReadAllLines(const std::string& bytes) {
+  FakeHost host;
+  host.files[kFileName] = bytes;
+  LineReader reader(host);
+  reader.Open(kFileName);
+  std::vector<std::string> lines;
+  while (!reader.AtEnd()) lines.push_back(reader.ReadLine());
+  reader.Close();
+  return lines;
+}
+
+TEST(LineReader, SplitsBytesIntoLines) {
+  struct Case {
+    const char* why;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"CR LF ends a line and belongs to neither line",
+       "07-04 1910 A\r\n07-05 1911 B\r\n", {"07-04 1910 A", "07-05 1911 B"}},
+      {"a lone CR ends a line; the next byte begins the next",
+       "ab\rcd\r\nef", {"ab", "cd", "ef"}},
+      {"a CR right after a line-ending CR is an empty line", "a\r\r\nb",
+       {"a", "", "b"}},
+      {"LF-only line ends: one line holding them all",
+       "07-04 a\n07-05 b\n07-06 c\n", {"07-04 a\n07-05 b\n07-06 c\n"}},
+      {"LF then CR inside a line: both are text, the line goes on",
+       "ab\n\rcd\r\nef\r\n", {"ab\n\rcd", "ef"}},
+      {"a CR after a run of text LFs is text too", "a\n\n\rb\r\nc",
+       {"a\n\n\rb", "c"}},
+      {"only the CR right after the LF is text; the next one ends the line",
+       "a\n\r\rb", {"a\n\r", "b"}},
+      {"an LF after a complete CR LF is text of the next line",
+       "a\r\n\nb\r\n", {"a", "\nb"}},
+      {"0x1A mid-line ends the line and the file",
+       "ab\r\ncd\x1A" "ef\r\ngh\r\n", {"ab", "cd"}},
+      {"0x1A right after the last CR LF adds no line",
+       "ab\r\n\x1A", {"ab"}},
+      {"nothing after 0x1A is read, not even more lines",
+       "ab\r\n\x1A" "cd\r\nef\r\n", {"ab"}},
+      {"0x1A right after a CR ends the line there", "ab\r\x1A\n", {"ab"}},
+      {"a trailing CR after the last CR LF gives one more, empty, line",
+       "ab\r\n\r", {"ab", ""}},
+      {"NUL is dropped", "a\0b\0\r\n\0c"s, {"ab", "c"}},
+      {"NUL inside the first five columns is dropped as well",
+       "07\0-04 1910 X\r\n"s, {"07-04 1910 X"}},
+      {"empty file", "", {}},
+      {"first byte 0x1A", "\x1A" "07-04 1910 X\r\n", {}},
+      {"a last line without a line end is delivered", "ab\r\ncd",
+       {"ab", "cd"}},
+      {"blanks, quotes, commas, tabs and high bytes are kept exactly",
+       "  a, \"b\"\t \xFF\x80  \r\n", {"  a, \"b\"\t \xFF\x80  "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(c.lines, ReadAllLines(c.bytes));
+  }
+}
+
+TEST(LineReader, SplitsLinesAcrossBlockBoundaries) {
+  // The reader takes 512 bytes at a time; a line end, or the text-LF rule,
+  // must not care where a block stops.
+  const std::string x511(511, 'x');
+  const std::string x510(510, 'x');
+  struct Case {
+    const char* why;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"CR at byte 511, LF at 512", x511 + "\r\nnext\r\n", {x511, "next"}},
+      {"CR at byte 511, next line's first byte at 512", x511 + "\rnext",
+       {x511, "next"}},
+      {"CR LF ends the block exactly", x510 + "\r\nnext", {x510, "next"}},
+      {"text LF at byte 511, CR at 512 is text", x511 + "\n\rnext\r\n",
+       {x511 + "\n\rnext"}},
+      {"0x1A at byte 512", x510 + "\r\n\x1A" "next\r\n", {x510}},
+      {"a line over several blocks", std::string(1500, 'y') + "\r\nz",
+       {std::string(1500, 'y'), "z"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(c.lines, ReadAllLines(c.bytes));
+  }
+}
+
+TEST(LineReader, DeliversLinesUpTo32766Characters) {
+  const std::string longest(32766, 'x');
+  EXPECT_EQ((std::vector<std::string>{longest, "next"}),
+            ReadAllLines(longest + "\r\nnext"));
+  // A dropped NUL is no character, so it does not bring the line to the limit.
+  EXPECT_EQ((std::vector<std::string>{longest}),
+            ReadAllLines(longest + "\0"s));
+}
+
+TEST(LineReader, RaisesCode5ForALineOf32767Characters) {
+  for (const std::string& bytes :
+       {std::string(32767, 'x'), std::string(32767, 'x') + "\r\n",
+        "short\r\n" + std::string(40000, 'x')}) {
+    SCOPED_TRACE(bytes.size());
+    try {
+      ReadAllLines(bytes);
+      ADD_FAILURE() << "no failure raised";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(5, failure.code());
+    }
+  }
+}
+
+TEST(LineReader, StaysAtItsEndWithoutReadingFurther) {
+  // A read armed to fail shows whether the reader goes back to the file once
+  // it has met its end.
+  for (const std::string& bytes : {"ab\r\n"s, "ab\x1A" "cd"s}) {
+    SCOPED_TRACE(bytes);
+    FakeHost host;
+    host.files[kFileName] = bytes;
+    LineReader reader(host);
+    reader.Open(kFileName);
+    ASSERT_FALSE(reader.AtEnd());
+    EXPECT_EQ("ab", reader.ReadLine());
+    ASSERT_TRUE(reader.AtEnd());
+    host.ArmFailure(FakeHost::Call::kRead, 57);
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_TRUE(reader.AtEnd());
+    reader.Close();
+  }
+}
+
+TEST(LineReader, RaisesCode62WhenReadAtItsEnd) {
+  FakeHost host;
+  host.files[kFileName] = "\x1A" "ab\r\n";
+  LineReader reader(host);
+  reader.Open(kFileName);
+  ASSERT_TRUE(reader.AtEnd());
+  try {
+    reader.ReadLine();
+    ADD_FAILURE() << "no failure raised";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(62, failure.code());
+  }
+}
+
+TEST(LineReader, PassesReadFailuresOn) {
+  FakeHost host;
+  host.files[kFileName] = "ab\r\n";
+  LineReader reader(host);
+  reader.Open(kFileName);
+  host.ArmFailure(FakeHost::Call::kRead, 57);
+  try {
+    reader.AtEnd();
+    ADD_FAILURE() << "no failure raised";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(57, failure.code());
+  }
+}
+
+}  // namespace
+}  // namespace winglore

@@ -1,6 +1,7 @@
 #include "host/fake_host.h"
 
 #include <algorithm>
+#include <new>
 
 #include "errors/failure.h"
 
@@ -31,12 +32,20 @@ CalendarDate FakeHost::Today() {
   return clock ? clock() : today;
 }
 
-void FakeHost::RaiseIfArmed(Call call) {
+std::optional<ErrorCode> FakeHost::TakeArmed(Call call) {
   const auto found = armed_.find(call);
-  if (found == armed_.end()) return;
-  const ErrorCode code = found->second;
+  if (found == armed_.end()) return std::nullopt;
+  if (found->second.calls_to_pass > 0) {
+    --found->second.calls_to_pass;
+    return std::nullopt;
+  }
+  const ErrorCode code = found->second.code;
   armed_.erase(found);
-  RaiseError(code, Place::kUnknown);
+  return code;
+}
+
+void FakeHost::RaiseIfArmed(Call call) {
+  if (const auto code = TakeArmed(call)) RaiseError(*code, Place::kUnknown);
 }
 
 FakeHost::OpenFile& FakeHost::Find(FileId file) {
@@ -76,12 +85,9 @@ FileId FakeHost::CreateForWriting(std::string_view name) {
 }
 
 void FakeHost::HandOver(OpenFile& file) {
-  const auto armed = armed_.find(Call::kWrite);
-  if (armed != armed_.end()) {
-    const ErrorCode code = armed->second;
-    armed_.erase(armed);
+  if (const auto code = TakeArmed(Call::kWrite)) {
     file.buffer.clear();
-    RaiseError(code, Place::kWrite);
+    RaiseError(*code, Place::kWrite);
   }
   files[file.name] += file.buffer;
   events.push_back("flush:" + file.name + ":" +
@@ -91,6 +97,9 @@ void FakeHost::HandOver(OpenFile& file) {
 
 void FakeHost::Write(FileId id, std::string_view bytes) {
   OpenFile& file = Find(id);
+  if (writes_until_out_of_memory_ > 0 && --writes_until_out_of_memory_ == 0) {
+    throw std::bad_alloc();
+  }
   for (char byte : bytes) {
     if (file.buffer.size() == kWriteBufferSize) HandOver(file);
     file.buffer += byte;

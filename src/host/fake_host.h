@@ -33,9 +33,13 @@ class FakeHost : public Host {
   void CloseAllFiles() override;
   void Delete(std::string_view name) override;
 
-  // The next `call` raises `code` instead of doing its work; a write so armed
-  // takes nothing.
-  void ArmFailure(Call call, ErrorCode code) { armed_[call] = code; }
+  // The next `call`, after `calls_to_pass` more of them have run, raises
+  // `code` instead of doing its work; a write so armed takes nothing.
+  void ArmFailure(Call call, ErrorCode code, int calls_to_pass = 0) {
+    armed_[call] = {code, calls_to_pass};
+  }
+  // The `count`th Write from now runs out of memory before it takes a byte.
+  void ArmOutOfMemoryOnWrite(int count) { writes_until_out_of_memory_ = count; }
 
   std::string raw_tail;
   CalendarDate today{2026, 7, 4};
@@ -62,7 +66,14 @@ class FakeHost : public Host {
   OpenFile& Find(FileId file);
   void HandOver(OpenFile& file);
 
-  std::map<Call, ErrorCode> armed_;
+  struct Armed {
+    ErrorCode code;
+    int calls_to_pass;
+  };
+  std::optional<ErrorCode> TakeArmed(Call call);
+
+  std::map<Call, Armed> armed_;
+  int writes_until_out_of_memory_ = 0;
   std::map<FileId, OpenFile> open_;
   FileId next_file_ = 1;
 };

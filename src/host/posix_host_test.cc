@@ -1,1 +1,126 @@
-// Tests to come.
+#include "host/posix_host.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "errors/failure.h"
+
+namespace winglore {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PosixHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = fs::temp_directory_path() / "winglore-host-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+    root_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string Path(const std::string& name) const { return root_ + "/" + name; }
+  void Touch(const std::string& name) const {
+    fs::create_directories(fs::path(Path(name)).parent_path());
+    std::ofstream(Path(name)) << "old";
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static ErrorCode CodeOf(const std::function<void()>& operation) {
+    try {
+      operation();
+    } catch (const Failure& failure) {
+      return failure.code();
+    }
+    return kNoError;
+  }
+
+  std::string root_;
+  const char* argv_[1] = {"winglore"};
+  PosixHost host_{1, argv_};
+};
+
+TEST_F(PosixHostTest, FindsTheExistingSpellingOfEachPart) {
+  Touch("blt/today.bbs");
+  Touch("blt/Today.BBS");  // two matches: the first in byte order wins
+  fs::create_directories(Path("Blt2/Inner"));
+  struct Case {
+    std::string name;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {root_ + "\\BLT\\TODAY.BBS", root_ + "/blt/Today.BBS"},
+      {root_ + "/blt/today.bbs", root_ + "/blt/today.bbs"},  // exact first
+      {root_ + "/BLT2\\INNER\\NEW.BBS", root_ + "/Blt2/Inner/NEW.BBS"},
+      {root_ + "/MISSING/NEW.BBS", root_ + "/MISSING/NEW.BBS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.expected, MatchExistingCase(c.name));
+  }
+}
+
+TEST_F(PosixHostTest, RewritesABulletinInPlaceUnderItsExistingName) {
+  Touch("blt/today.bbs");
+  const FileId file = host_.CreateForWriting(root_ + "\\BLT\\TODAY.BBS");
+  host_.Write(file, "new");
+  host_.Close(file);
+  EXPECT_EQ("new", Read("blt/today.bbs"));
+  EXPECT_FALSE(fs::exists(Path("blt/TODAY.BBS")));
+  host_.Delete(root_ + "/BLT/TODAY.BBS");
+  EXPECT_FALSE(fs::exists(Path("blt/today.bbs")));
+}
+
+TEST_F(PosixHostTest, HandsBytesOverOneFullBufferAtATime) {
+  const FileId file = host_.CreateForWriting(Path("OUT.BBS"));
+  host_.Write(file, std::string(512, 'a'));
+  EXPECT_EQ(0u, fs::file_size(Path("OUT.BBS")));  // full, but kept until more
+  host_.Write(file, "b");
+  EXPECT_EQ(512u, fs::file_size(Path("OUT.BBS")));
+  host_.Write(file, std::string(600, 'c'));
+  EXPECT_EQ(1024u, fs::file_size(Path("OUT.BBS")));
+  host_.Close(file);
+  EXPECT_EQ(1113u, fs::file_size(Path("OUT.BBS")));
+}
+
+TEST_F(PosixHostTest, RefusesASecondOpenOfTheSameFile) {
+  const FileId file = host_.CreateForWriting(Path("OUT.BBS"));
+  EXPECT_EQ(kFileAlreadyOpen,
+            CodeOf([&] { host_.CreateForWriting(Path("out.bbs")); }));
+  EXPECT_EQ(kFileAlreadyOpen, CodeOf([&] { host_.Delete(Path("OUT.BBS")); }));
+  host_.CloseAllFiles();
+  EXPECT_EQ(kNoError, CodeOf([&] { host_.Close(host_.CreateForWriting(Path("OUT.BBS"))); }));
+  (void)file;
+}
+
+TEST_F(PosixHostTest, ChecksNamesBeforeTouchingAnything) {
+  EXPECT_EQ(kBadFileName,
+            CodeOf([&] { host_.CreateForWriting(Path("NINECHARS.BBS")); }));
+  EXPECT_EQ(kDeviceUnavailable,
+            CodeOf([&] { host_.CreateForWriting("C:\\BBS\\X.BBS"); }));
+  EXPECT_EQ(kBadFileName, CodeOf([&] { host_.Delete(Path("*.BBS")); }));
+  EXPECT_EQ(kBadFileNameOrNumber, CodeOf([&] { host_.OpenForReading(""); }));
+  EXPECT_TRUE(fs::is_empty(root_));
+}
+
+TEST_F(PosixHostTest, ReadsWhatTheFileHolds) {
+  std::string content;
+  for (int i = 0; i < 70000; ++i) content += static_cast<char>('a' + i % 26);
+  std::ofstream(Path("WINGLORE.DAT"), std::ios::binary) << content;
+  const FileId file = host_.OpenForReading(Path("WINGLORE.DAT"));
+  std::string read_back;
+  char block[512];
+  while (const std::size_t got = host_.Read(file, block, sizeof block)) {
+    read_back.append(block, got);
+  }
+  host_.Close(file);
+  EXPECT_EQ(content, read_back);
+}
+
+}  // namespace
+}  // namespace winglore
