@@ -35,6 +35,32 @@ void WriteBulletin(Host& host, std::string_view base,
   file.Close();
 }
 
+// One line per record, in slot order: an event line is its year and its
+// text from column 11, a continuation line five blanks and its text from
+// column 12. `year_colour` goes before the year and `text_colour` before
+// either text.
+void WriteRecords(BulletinFile& file, const DayTable& table,
+                  std::initializer_list<std::string_view> year_colour,
+                  std::initializer_list<std::string_view> text_colour) {
+  const auto write_all = [&file](std::initializer_list<std::string_view> pieces) {
+    for (std::string_view piece : pieces) file.Write(piece);
+  };
+  const int count = table.count();
+  for (int slot = 1; slot <= count; ++slot) {
+    const std::string& record = table.Record(slot);
+    if (IsContinuation(record)) {
+      file.Write(kIndent);
+      write_all(text_colour);
+      file.WriteLine(ContinuationText(record));
+    } else {
+      write_all(year_colour);
+      file.Write(Year(record));
+      write_all(text_colour);
+      file.WriteLine(EventText(record));
+    }
+  }
+}
+
 }  // namespace
 
 void WritePlainBulletin(Host& host, std::string_view base,
@@ -48,17 +74,7 @@ void WritePlainBulletin(Host& host, std::string_view base,
     file.Write(kHeading);
     file.WriteLine(masthead.board_name);
     file.WriteLine("");
-    const int count = table.count();
-    for (int slot = 1; slot <= count; ++slot) {
-      const std::string& record = table.Record(slot);
-      if (IsContinuation(record)) {
-        file.Write(kIndent);
-        file.WriteLine(ContinuationText(record));
-      } else {
-        file.Write(Year(record));
-        file.WriteLine(EventText(record));
-      }
-    }
+    WriteRecords(file, table, {}, {});
     file.WriteLine(kEndOfBulletin);
   });
 }
@@ -82,19 +98,8 @@ void WriteColourBulletin(Host& host, std::string_view base,
     file.Write(kHeading);
     file.WriteLine(masthead.board_name);
     file.WriteLine("");
-    const int count = table.count();
-    for (int slot = 1; slot <= count; ++slot) {
-      const std::string& record = table.Record(slot);
-      if (IsContinuation(record)) {
-        for (std::string_view piece : {kIndent, kBold, kCyan}) file.Write(piece);
-        file.WriteLine(ContinuationText(record));
-      } else {
-        for (std::string_view piece : {kReset, kBlue, Year(record), kBold, kCyan}) {
-          file.Write(piece);
-        }
-        file.WriteLine(EventText(record));
-      }
-    }
+    // The year in blue, every text in bold cyan.
+    WriteRecords(file, table, {kReset, kBlue}, {kBold, kCyan});
     file.Write(kReset);
     file.WriteLine(kEndOfBulletin);
   });
