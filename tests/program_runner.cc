@@ -5,13 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace winglore::testing {
 namespace {
@@ -80,6 +83,18 @@ void Sandbox::MakeDirectory(const std::string& name) const {
   fs::create_directories(fs::path(path_) / name);
 }
 
+std::vector<std::string> Sandbox::ListFiles(
+    const std::string& directory) const {
+  const fs::path root = fs::path(path_) / directory;
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry :
+       fs::recursive_directory_iterator(root)) {
+    names.push_back(entry.path().lexically_relative(root).generic_string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::string WingloreBinary() { return WINGLORE_BINARY; }
 
 RunResult RunWinglore(const RunOptions& options) {
@@ -138,6 +153,12 @@ RunResult RunCommand(const std::vector<std::string>& argv,
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+  // libfaketime shares its clock through a memory segment named after the
+  // first faked process, which a process that execs another never removes;
+  // the chain of a run is over now, so its segment goes.
+  std::error_code ignored;
+  fs::remove("/dev/shm/faketime_shm_" + std::to_string(child), ignored);
+  fs::remove("/dev/shm/sem.faketime_sem_" + std::to_string(child), ignored);
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
@@ -165,9 +186,101 @@ bool CanMount() {
 }
 
 std::vector<std::string> AsUnprivilegedUser() {
-  return {"setpriv", "--reuid=" + std::to_string(kUnprivilegedUid),
+  // libfaketime shares its state through root-only shared memory named in
+  // FAKETIME_SHARED, which a process that changed user cannot open. So
+  // setpriv runs without it, and only the program, as the new user, gets it.
+  return {"env", "-u", "LD_PRELOAD", "-u", "FAKETIME_SHARED", "setpriv",
+          "--reuid=" + std::to_string(kUnprivilegedUid),
           "--regid=" + std::to_string(kUnprivilegedUid), "--clear-groups",
-          "--"};
+          "--", "env", "LD_PRELOAD=" + FaketimeLibrary()};
+}
+
+namespace {
+
+constexpr const char* kTerminalSessionName = "winglore";
+
+bool IsOnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::istringstream directories(path != nullptr ? path : "/usr/bin:/bin");
+  for (std::string directory; std::getline(directories, directory, ':');) {
+    const fs::path candidate =
+        fs::path(directory.empty() ? "." : directory) / program;
+    if (::access(candidate.c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession(const std::string& directory,
+                                 const std::string& command)
+    : socket_(control_.path() + "/socket") {
+  if (!IsOnPath("tmux")) {
+    throw std::runtime_error(
+        "tmux is not installed (package tmux); the terminal tests need it");
+  }
+  // Keeps the pane readable after its command has ended.
+  control_.WriteFile("tmux.conf", "set -g remain-on-exit on\n");
+  Tmux({"-f", control_.path() + "/tmux.conf", "new-session", "-d", "-s",
+        kTerminalSessionName, "-x", "80", "-y", "25", "-c", directory,
+        command});
+}
+
+TerminalSession::~TerminalSession() {
+  try {
+    Tmux({"kill-server"});
+  } catch (...) {
+    // The server may be gone already; nothing is left to clean up then.
+  }
+}
+
+std::string TerminalSession::Capture(bool with_attributes) const {
+  std::vector<std::string> arguments = {
+      "capture-pane", "-p", "-S", "-", "-t", kTerminalSessionName};
+  if (with_attributes) arguments.push_back("-e");
+  return Tmux(arguments);
+}
+
+void TerminalSession::SendKeys(const std::vector<std::string>& keys) const {
+  std::vector<std::string> arguments = {"send-keys", "-t",
+                                        kTerminalSessionName};
+  arguments.insert(arguments.end(), keys.begin(), keys.end());
+  Tmux(arguments);
+}
+
+bool TerminalSession::WaitForText(const std::string& text) const {
+  constexpr auto kPollInterval = std::chrono::milliseconds(50);
+  constexpr int kPolls = 300;  // some 15 seconds, for a loaded machine
+  for (int poll = 0; poll < kPolls; ++poll) {
+    if (Capture().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return false;
+}
+
+std::string TerminalSession::PaneTerminal() const {
+  std::string device = Tmux(
+      {"display-message", "-p", "-t", kTerminalSessionName, "#{pane_tty}"});
+  while (!device.empty() && device.back() == '\n') device.pop_back();
+  return device;
+}
+
+std::string TerminalSession::Tmux(
+    const std::vector<std::string>& arguments) const {
+  // The terminal and the programs in it run on the real clock, and a tmux
+  // the tests themselves run in must not be addressed.
+  std::vector<std::string> argv = {"env"};
+  for (const char* variable : {"LD_PRELOAD", "FAKETIME", "FAKETIME_DONT_RESET",
+                               "FAKETIME_SHARED", "TMUX", "TMUX_PANE"}) {
+    argv.insert(argv.end(), {"-u", variable});
+  }
+  argv.insert(argv.end(), {"tmux", "-S", socket_});
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const RunResult result = RunCommand(argv, RunOptions{});
+  if (result.exit_status != 0) {
+    throw std::runtime_error("tmux " + arguments.front() + " failed");
+  }
+  return result.output;
 }
 
 }  // namespace winglore::testing

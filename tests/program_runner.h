@@ -24,6 +24,9 @@ class Sandbox {
   std::optional<std::string> ReadFile(const std::string& name) const;
   bool Exists(const std::string& name) const;
   void MakeDirectory(const std::string& name) const;
+  // Every file and directory beneath `directory` (relative to the sandbox),
+  // as paths relative to it with / between parts, sorted by bytes.
+  std::vector<std::string> ListFiles(const std::string& directory = "") const;
 
  private:
   std::string path_;
@@ -67,7 +70,38 @@ bool CanMount();
 
 // A user with no rights to the sandbox, for setpriv.
 inline constexpr int kUnprivilegedUid = 65534;
+// A RunOptions::prefix that runs the program as that user (and group), its
+// date still fixed. Needs root.
 std::vector<std::string> AsUnprivilegedUser();
+
+// A real terminal, 80 columns by 25 rows: a detached tmux pane on a server of
+// its own, running `command` through the shell in `directory`. The pane stays
+// on screen after the command ends, and the server goes with the object.
+// Throws when tmux is not installed.
+class TerminalSession {
+ public:
+  TerminalSession(const std::string& directory, const std::string& command);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // The scroll-back and the screen, one line per row, trailing blanks gone;
+  // `with_attributes` adds the cells' colours as SGR sequences.
+  std::string Capture(bool with_attributes = false) const;
+  // Types keys as tmux names them: "q", "hello", "Enter".
+  void SendKeys(const std::vector<std::string>& keys) const;
+  // Polls the screen until `text` appears on it, for some seconds at most;
+  // false when it never does.
+  bool WaitForText(const std::string& text) const;
+  // The pane's terminal device, e.g. /dev/pts/3, for looking at its modes.
+  std::string PaneTerminal() const;
+
+ private:
+  std::string Tmux(const std::vector<std::string>& arguments) const;
+
+  Sandbox control_;  // the server's socket and configuration
+  std::string socket_;
+};
 
 }  // namespace winglore::testing
 

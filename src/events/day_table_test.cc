@@ -156,11 +156,12 @@ TEST(LoadDayTable, ComparesWithTheNewYearsDayAfterNewYearsEve) {
 TEST(LoadDayTable, WritesItsThreeConsoleLinesAroundTheOpen) {
   FakeHost host = HostWithEventFile("");
   EXPECT_EQ(0, LoadDayTable(host).count());
-  EXPECT_EQ("Initializing Array.\r\nReading WINGLORE.DAT.\r\nProcessing Events.\r\n",
-            host.console);
-  EXPECT_NE(std::find(host.events.begin(), host.events.end(),
-                      "open:WINGLORE.DAT"),
-            host.events.end());
+  EXPECT_EQ(
+      "Initializing Array.\r\nReading WINGLORE.DAT.\r\nProcessing Events.\r\n",
+      host.console);
+  EXPECT_NE(
+      std::find(host.events.begin(), host.events.end(), "open:WINGLORE.DAT"),
+      host.events.end());
 }
 
 TEST(LoadDayTable, StopsBeforeProcessingWhenTheOpenFails) {
@@ -232,10 +233,8 @@ TEST(DateText, WritesMonthDayYearWithLeadingZeros) {
     std::string_view text;
   };
   const Case cases[] = {
-      {{2026, 7, 4}, "07-04-2026"},
-      {{1999, 12, 1}, "12-01-1999"},
-      {{2030, 1, 9}, "01-09-2030"},
-      {{2031, 11, 30}, "11-30-2031"},
+      {{2026, 7, 4}, "07-04-2026"},  {{1999, 12, 1}, "12-01-1999"},
+      {{2030, 1, 9}, "01-09-2030"},  {{2031, 11, 30}, "11-30-2031"},
       {{905, 10, 10}, "10-10-0905"},
   };
   for (const Case& c : cases) {

@@ -36,39 +36,55 @@ TEST(LineReader, SplitsBytesIntoLines) {
   };
   const Case cases[] = {
       {"CR LF ends a line and belongs to neither line",
-       "07-04 1910 A\r\n07-05 1911 B\r\n", {"07-04 1910 A", "07-05 1911 B"}},
+       "07-04 1910 A\r\n07-05 1911 B\r\n",
+       {"07-04 1910 A", "07-05 1911 B"}},
       {"a lone CR ends a line; the next byte begins the next",
-       "ab\rcd\r\nef", {"ab", "cd", "ef"}},
-      {"a CR right after a line-ending CR is an empty line", "a\r\r\nb",
+       "ab\rcd\r\nef",
+       {"ab", "cd", "ef"}},
+      {"a CR right after a line-ending CR is an empty line",
+       "a\r\r\nb",
        {"a", "", "b"}},
       {"LF-only line ends: one line holding them all",
-       "07-04 a\n07-05 b\n07-06 c\n", {"07-04 a\n07-05 b\n07-06 c\n"}},
+       "07-04 a\n07-05 b\n07-06 c\n",
+       {"07-04 a\n07-05 b\n07-06 c\n"}},
       {"LF then CR inside a line: both are text, the line goes on",
-       "ab\n\rcd\r\nef\r\n", {"ab\n\rcd", "ef"}},
-      {"a CR after a run of text LFs is text too", "a\n\n\rb\r\nc",
+       "ab\n\rcd\r\nef\r\n",
+       {"ab\n\rcd", "ef"}},
+      {"a CR after a run of text LFs is text too",
+       "a\n\n\rb\r\nc",
        {"a\n\n\rb", "c"}},
       {"only the CR right after the LF is text; the next one ends the line",
-       "a\n\r\rb", {"a\n\r", "b"}},
+       "a\n\r\rb",
+       {"a\n\r", "b"}},
       {"an LF after a complete CR LF is text of the next line",
-       "a\r\n\nb\r\n", {"a", "\nb"}},
+       "a\r\n\nb\r\n",
+       {"a", "\nb"}},
       {"0x1A mid-line ends the line and the file",
-       "ab\r\ncd\x1A" "ef\r\ngh\r\n", {"ab", "cd"}},
-      {"0x1A right after the last CR LF adds no line",
-       "ab\r\n\x1A", {"ab"}},
+       "ab\r\ncd\x1A"
+       "ef\r\ngh\r\n",
+       {"ab", "cd"}},
+      {"0x1A right after the last CR LF adds no line", "ab\r\n\x1A", {"ab"}},
       {"nothing after 0x1A is read, not even more lines",
-       "ab\r\n\x1A" "cd\r\nef\r\n", {"ab"}},
+       "ab\r\n\x1A"
+       "cd\r\nef\r\n",
+       {"ab"}},
       {"0x1A right after a CR ends the line there", "ab\r\x1A\n", {"ab"}},
       {"a trailing CR after the last CR LF gives one more, empty, line",
-       "ab\r\n\r", {"ab", ""}},
+       "ab\r\n\r",
+       {"ab", ""}},
       {"NUL is dropped", "a\0b\0\r\n\0c"s, {"ab", "c"}},
       {"NUL inside the first five columns is dropped as well",
-       "07\0-04 1910 X\r\n"s, {"07-04 1910 X"}},
+       "07\0-04 1910 X\r\n"s,
+       {"07-04 1910 X"}},
       {"empty file", "", {}},
-      {"first byte 0x1A", "\x1A" "07-04 1910 X\r\n", {}},
-      {"a last line without a line end is delivered", "ab\r\ncd",
-       {"ab", "cd"}},
+      {"first byte 0x1A",
+       "\x1A"
+       "07-04 1910 X\r\n",
+       {}},
+      {"a last line without a line end is delivered", "ab\r\ncd", {"ab", "cd"}},
       {"blanks, quotes, commas, tabs and high bytes are kept exactly",
-       "  a, \"b\"\t \xFF\x80  \r\n", {"  a, \"b\"\t \xFF\x80  "}},
+       "  a, \"b\"\t \xFF\x80  \r\n",
+       {"  a, \"b\"\t \xFF\x80  "}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -88,13 +104,19 @@ TEST(LineReader, SplitsLinesAcrossBlockBoundaries) {
   };
   const Case cases[] = {
       {"CR at byte 511, LF at 512", x511 + "\r\nnext\r\n", {x511, "next"}},
-      {"CR at byte 511, next line's first byte at 512", x511 + "\rnext",
+      {"CR at byte 511, next line's first byte at 512",
+       x511 + "\rnext",
        {x511, "next"}},
       {"CR LF ends the block exactly", x510 + "\r\nnext", {x510, "next"}},
-      {"text LF at byte 511, CR at 512 is text", x511 + "\n\rnext\r\n",
+      {"text LF at byte 511, CR at 512 is text",
+       x511 + "\n\rnext\r\n",
        {x511 + "\n\rnext"}},
-      {"0x1A at byte 512", x510 + "\r\n\x1A" "next\r\n", {x510}},
-      {"a line over several blocks", std::string(1500, 'y') + "\r\nz",
+      {"0x1A at byte 512",
+       x510 + "\r\n\x1A"
+              "next\r\n",
+       {x510}},
+      {"a line over several blocks",
+       std::string(1500, 'y') + "\r\nz",
        {std::string(1500, 'y'), "z"}},
   };
   for (const Case& c : cases) {
@@ -108,8 +130,7 @@ TEST(LineReader, DeliversLinesUpTo32766Characters) {
   EXPECT_EQ((std::vector<std::string>{longest, "next"}),
             ReadAllLines(longest + "\r\nnext"));
   // A dropped NUL is no character, so it does not bring the line to the limit.
-  EXPECT_EQ((std::vector<std::string>{longest}),
-            ReadAllLines(longest + "\0"s));
+  EXPECT_EQ((std::vector<std::string>{longest}), ReadAllLines(longest + "\0"s));
 }
 
 TEST(LineReader, RaisesCode5ForALineOf32767Characters) {
@@ -129,7 +150,9 @@ TEST(LineReader, RaisesCode5ForALineOf32767Characters) {
 TEST(LineReader, StaysAtItsEndWithoutReadingFurther) {
   // A read armed to fail shows whether the reader goes back to the file once
   // it has met its end.
-  for (const std::string& bytes : {"ab\r\n"s, "ab\x1A" "cd"s}) {
+  for (const std::string& bytes : {"ab\r\n"s,
+                                   "ab\x1A"
+                                   "cd"s}) {
     SCOPED_TRACE(bytes);
     FakeHost host;
     host.files[kFileName] = bytes;
@@ -147,7 +170,9 @@ TEST(LineReader, StaysAtItsEndWithoutReadingFurther) {
 
 TEST(LineReader, RaisesCode62WhenReadAtItsEnd) {
   FakeHost host;
-  host.files[kFileName] = "\x1A" "ab\r\n";
+  host.files[kFileName] =
+      "\x1A"
+      "ab\r\n";
   LineReader reader(host);
   reader.Open(kFileName);
   ASSERT_TRUE(reader.AtEnd());

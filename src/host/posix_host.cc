@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::size_t kWriteBufferSize = 512;
 // The read-ahead a DOS host's disk buffers gave: one system call per 64 KiB.
-constexpr std::size_t kReadAheadSize = 64 * 1024;
+constexpr std::size_t kReadAheadSize = std::size_t{64} * 1024;
 
 // The standard palette's order differs from the SGR colour numbers.
 constexpr int kSgrColourOfPalette[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -113,7 +113,9 @@ std::string MatchExistingCase(std::string_view name) {
   std::string path;
   std::size_t position = 0;
   if (!name.empty() && IsSeparator(name.front())) {
-    path = "/";
+    // Appended rather than assigned: GCC 12 at -O3 reports a false overlap
+    // (-Wrestrict) for the assignment of a literal here.
+    path += '/';
     while (position < name.size() && IsSeparator(name[position])) ++position;
   }
   while (position < name.size()) {
