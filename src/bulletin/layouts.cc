@@ -47,7 +47,7 @@ void WriteRecords(BulletinFile& file, const DayTable& table,
   };
   const int count = table.count();
   for (int slot = 1; slot <= count; ++slot) {
-    const std::string& record = table.Record(slot);
+    const EventRecord& record = table.Record(slot);
     if (IsContinuation(record)) {
       file.Write(kIndent);
       write_all(text_colour);

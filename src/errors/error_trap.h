@@ -15,6 +15,8 @@ namespace winglore {
 class ErrorTrap {
  public:
   explicit ErrorTrap(Host& host) : host_(host) {}
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
 
   // Runs `work`. A failure raised inside abandons it and is reported: every
   // file closed, an empty line, the code's message, "Finished with error!" and
@@ -37,6 +39,9 @@ class ErrorTrap {
 // catch block. Errors of the standard library's own are given their codes
 // here: memory exhaustion 14, a text limit or a substring's range 5.
 Failure CurrentFailure();
+
+// Installs the trap for the rest of the run: the first thing a run does.
+inline ErrorTrap InstallErrorTrap(Host& host) { return ErrorTrap(host); }
 
 // "0003:0002" for the fatal report's address.
 std::string PlaceText(Place place);

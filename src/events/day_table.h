@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "events/event_record.h"
 #include "host/host.h"
 
 namespace winglore {
@@ -16,12 +17,12 @@ class DayTable {
 
   int count() const { return count_; }
   // Slots count from 1.
-  const std::string& Record(int slot) const { return slots_.at(slot - 1); }
+  const EventRecord& Record(int slot) const { return slots_.at(slot - 1); }
   // A record past the 30th is dropped; the 30 kept stay as they were.
   void Add(std::string_view record);
 
  private:
-  std::array<std::string, kSlots> slots_;
+  std::array<EventRecord, kSlots> slots_;
   int count_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #ifndef WINGLORE_EVENTS_EVENT_RECORD_H_
 #define WINGLORE_EVENTS_EVENT_RECORD_H_
 
+#include <string>
 #include <string_view>
 
 #include "text/text.h"
@@ -10,14 +11,21 @@
 // text of the event before it, from column 12.
 namespace winglore {
 
+// Kept whole, exactly as read.
+using EventRecord = std::string;
+
 inline std::string_view DayKey(std::string_view record) {
   return Mid(record, 1, 5);
 }
 inline std::string_view Year(std::string_view record) {
   return Mid(record, 7, 4);
 }
+inline std::string_view ContinuationMark(std::string_view record) {
+  return Mid(record, 11, 1);
+}
+// Upper case only: a "c" in column 11 is the first letter of an event text.
 inline bool IsContinuation(std::string_view record) {
-  return Mid(record, 11, 1) == "C";
+  return ContinuationMark(record) == "C";
 }
 inline std::string_view EventText(std::string_view record) {
   return Mid(record, 11, 70);

@@ -134,10 +134,18 @@ std::string MatchExistingCase(std::string_view name) {
 }
 
 PosixHost::PosixHost(int argc, const char* const* argv)
-    : arguments_(argv, argv + argc), stdout_is_terminal_(::isatty(1) == 1) {
+    : arguments_(argv, argv + argc) {
   // A reader that went away must not kill the run: the console write fails
   // quietly instead, and the run goes on to its normal end.
   std::signal(SIGPIPE, SIG_IGN);
+  // With a standard stream closed, the next file opened would take its
+  // number, and console lines would land in a bulletin.
+  for (int stream = 0; stream <= 2; ++stream) {
+    if (::fcntl(stream, F_GETFD) == -1 && errno == EBADF) {
+      ::open("/dev/null", O_RDWR);
+    }
+  }
+  stdout_is_terminal_ = ::isatty(1) == 1;
 }
 
 PosixHost::~PosixHost() {

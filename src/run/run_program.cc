@@ -34,7 +34,7 @@ void RunPhases(Host& host) {
 }  // namespace
 
 void RunProgram(Host& host) {
-  ErrorTrap trap(host);
+  ErrorTrap trap = InstallErrorTrap(host);
   trap.Guard([&host] { RunPhases(host); });
   EndRun(host);
 }
