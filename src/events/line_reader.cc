@@ -10,6 +10,11 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kNul = '\0';
 constexpr char kEndOfFileMark = '\x1A';
+
+bool HasARuleOfItsOwn(char c) {
+  return c == kCr || c == kLf || c == kNul || c == kEndOfFileMark;
+}
+
 }  // namespace
 
 void LineReader::Open(std::string_view name) {
@@ -44,6 +49,22 @@ const std::string& LineReader::ReadLine() {
   line_.clear();
   bool follows_text_lf = false;
   for (int byte = Peek(); byte != kEnd; byte = Peek()) {
+    // Most bytes are plain text: take the whole run of them up to the next
+    // byte with a rule of its own in one piece.
+    const char* const run_start = block_.data() + block_offset_;
+    const char* const block_end = block_.data() + block_size_;
+    const char* run_end = run_start;
+    while (run_end != block_end && !HasARuleOfItsOwn(*run_end)) ++run_end;
+    if (run_end != run_start) {
+      const auto run_length = static_cast<std::size_t>(run_end - run_start);
+      if (line_.size() + run_length >= kMaxTextLength) {
+        RaiseError(kIllegalFunctionCall, Place::kReadLine);
+      }
+      line_.append(run_start, run_length);
+      block_offset_ += run_length;
+      follows_text_lf = false;
+      continue;
+    }
     Consume();
     const char c = static_cast<char>(byte);
     if (c == kNul) continue;
