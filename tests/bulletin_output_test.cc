@@ -23,28 +23,9 @@ constexpr char kEventFile[] =
 constexpr char kRecordsDay[] = "2026-07-04 12:00:00";
 constexpr char kEmptyDay[] = "2026-07-06 12:00:00";
 
-const std::string kPlainBulletin = Lines({
-    "\x02WINGLORE.EXE (C) 2026 The WINGLORE Authors",
-    "v1.0...",
-    "",
-    "TODAY in AVIATION HISTORY for this SPITFIRE BBS",
-    "",
-    "1910 First event of the day.",
-    "     Its second line.",
-    "\x05",
-});
-
-const std::string kColourBulletin = Lines({
-    "\x02\x1b[0m\x1b[1m\x1b[37mWINGLORE.EXE (C) 2026 The WINGLORE Authors",
-    "\x1b[0m\x1b[34mv1.0...\x1b[0m\x1b[1m",
-    "\x1b[31m\x1b[1m",
-    "",
-    "TODAY in AVIATION HISTORY for this SPITFIRE BBS",
-    "",
-    "\x1b[0m\x1b[34m1910\x1b[1m\x1b[36m First event of the day.",
-    "     \x1b[1m\x1b[36mIts second line.",
-    "\x1b[0m\x05",
-});
+// The bulletins of that day, as the board must get them.
+const std::string kPlainBulletin = ReadFixture("two_records.BBS");
+const std::string kColourBulletin = ReadFixture("two_records.CLR");
 
 std::string Upper(std::string text) {
   for (char& c : text) {

@@ -28,23 +28,8 @@ constexpr char kEventFile[] =
 constexpr char kEmptyDayEventFile[] = "07-05 1911 Another day's event.\r\n";
 
 // What each bulletin holds on a day without records: its frame alone.
-const std::string kEmptyPlainBulletin = Lines({
-    "\x02WINGLORE.EXE (C) 2026 The WINGLORE Authors",
-    "v1.0...",
-    "",
-    "TODAY in AVIATION HISTORY for this SPITFIRE BBS",
-    "",
-    "\x05",
-});
-const std::string kEmptyColourBulletin = Lines({
-    "\x02\x1b[0m\x1b[1m\x1b[37mWINGLORE.EXE (C) 2026 The WINGLORE Authors",
-    "\x1b[0m\x1b[34mv1.0...\x1b[0m\x1b[1m",
-    "\x1b[31m\x1b[1m",
-    "",
-    "TODAY in AVIATION HISTORY for this SPITFIRE BBS",
-    "",
-    "\x1b[0m\x05",
-});
+const std::string kEmptyPlainBulletin = ReadFixture("no_records.BBS");
+const std::string kEmptyColourBulletin = ReadFixture("no_records.CLR");
 
 // The exit status by which a script's setup says it could not mount
 // ("exit 77" in the scripts below).

@@ -163,6 +163,12 @@ RunResult RunCommand(const std::vector<std::string>& argv,
   return result;
 }
 
+std::string ReadFixture(const std::string& name) {
+  std::ifstream in(fs::path(FIXTURE_DIR) / name, std::ios::binary);
+  if (!in) throw std::runtime_error("no fixture " + name);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::string Lines(const std::vector<std::string>& lines) {
   std::string joined;
   for (const std::string& line : lines) joined += line + "\r\n";

@@ -58,6 +58,9 @@ RunResult RunWinglore(const RunOptions& options);
 RunResult RunCommand(const std::vector<std::string>& argv,
                      const RunOptions& options);
 
+// A file of tests/fixtures, every byte.
+std::string ReadFixture(const std::string& name);
+
 // CR LF after each line, as the transcript and the bulletins end lines.
 std::string Lines(const std::vector<std::string>& lines);
 
