@@ -16,7 +16,7 @@ namespace {
 
 // The runs are dated 4 July; only the first line is today's.
 constexpr char kEventFile[] =
-    "07-04 1919 First airship crossing of the Atlantic lands.\r\n"
+    "07-04 1919 An event of the fourth of July.\r\n"
     "12-17 1903 First powered flight.\r\n";
 constexpr char kOtherDaysOnly[] = "12-17 1903 First powered flight.\r\n";
 
