@@ -185,8 +185,9 @@ void PosixHost::AwaitKeyPress() {
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  ::tcsetattr(0, TCSANOW, &raw);
-  ::tcflush(0, TCIFLUSH);
+  // Discarding what was typed ahead in the same call leaves no moment in
+  // which a key could slip past both the discard and the wait.
+  ::tcsetattr(0, TCSAFLUSH, &raw);
   char key;
   while (::read(0, &key, 1) < 0 && errno == EINTR) {
   }
