@@ -38,8 +38,8 @@ std::string FaketimeLibrary() {
 
 Sandbox::Sandbox() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") +
-                        "/winglore-test-XXXXXX";
+  std::string pattern =
+      std::string(tmp != nullptr ? tmp : "/tmp") + "/winglore-test-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("mkdtemp failed");
   }
@@ -184,10 +184,10 @@ std::string TranscriptHead(const std::string& command_tail) {
 bool CanMount() {
   if (::geteuid() != 0) return false;
   RunOptions options;
-  const RunResult probe = RunCommand(
-      {"unshare", "--mount", "sh", "-c",
-       "mount -t tmpfs -o size=16k tmpfs /mnt && echo mounted"},
-      options);
+  const RunResult probe =
+      RunCommand({"unshare", "--mount", "sh", "-c",
+                  "mount -t tmpfs -o size=16k tmpfs /mnt && echo mounted"},
+                 options);
   return probe.output == "mounted\n";
 }
 
@@ -195,10 +195,18 @@ std::vector<std::string> AsUnprivilegedUser() {
   // libfaketime shares its state through root-only shared memory named in
   // FAKETIME_SHARED, which a process that changed user cannot open. So
   // setpriv runs without it, and only the program, as the new user, gets it.
-  return {"env", "-u", "LD_PRELOAD", "-u", "FAKETIME_SHARED", "setpriv",
+  return {"env",
+          "-u",
+          "LD_PRELOAD",
+          "-u",
+          "FAKETIME_SHARED",
+          "setpriv",
           "--reuid=" + std::to_string(kUnprivilegedUid),
-          "--regid=" + std::to_string(kUnprivilegedUid), "--clear-groups",
-          "--", "env", "LD_PRELOAD=" + FaketimeLibrary()};
+          "--regid=" + std::to_string(kUnprivilegedUid),
+          "--clear-groups",
+          "--",
+          "env",
+          "LD_PRELOAD=" + FaketimeLibrary()};
 }
 
 namespace {

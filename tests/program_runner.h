@@ -33,7 +33,7 @@ class Sandbox {
 };
 
 struct RunResult {
-  std::string output;  // standard output, every byte
+  std::string output;    // standard output, every byte
   int exit_status = -1;  // -1 when the process did not exit normally
 };
 

@@ -42,9 +42,10 @@ void WriteBulletin(Host& host, std::string_view base,
 void WriteRecords(BulletinFile& file, const DayTable& table,
                   std::initializer_list<std::string_view> year_colour,
                   std::initializer_list<std::string_view> text_colour) {
-  const auto write_all = [&file](std::initializer_list<std::string_view> pieces) {
-    for (std::string_view piece : pieces) file.Write(piece);
-  };
+  const auto write_all =
+      [&file](std::initializer_list<std::string_view> pieces) {
+        for (std::string_view piece : pieces) file.Write(piece);
+      };
   const int count = table.count();
   for (int slot = 1; slot <= count; ++slot) {
     const EventRecord& record = table.Record(slot);

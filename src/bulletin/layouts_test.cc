@@ -79,8 +79,7 @@ TEST(Layouts, LayEachRecordOutAsOneLine) {
       {long_event, "1927 " + seventy.substr(0, 69),
        "\x1b[0m\x1b[34m1927\x1b[1m\x1b[36m " + seventy.substr(0, 69)},
       // The continuation text starts at column 12 and ends with column 81.
-      {long_continuation, "     " + seventy,
-       "     \x1b[1m\x1b[36m" + seventy},
+      {long_continuation, "     " + seventy, "     \x1b[1m\x1b[36m" + seventy},
       {"07-04     C", "     ", "     \x1b[1m\x1b[36m"},
       // A lower-case c is event text, not a continuation mark.
       {"07-04 1910 cargo", "1910 cargo",
@@ -110,13 +109,14 @@ TEST(Layouts, KeepTheLongestColourLineWhole) {
 }
 
 TEST(Layouts, KeepSlotOrderAndEndOnTheTrailer) {
-  const Bulletins written = WriteBoth(
-      TableOf({"07-04     Corphan continuation", "07-04 1903 b", "07-04 1801 a"}));
+  const Bulletins written = WriteBoth(TableOf(
+      {"07-04     Corphan continuation", "07-04 1903 b", "07-04 1801 a"}));
   const std::string plain_frame = Fixture("no_records.BBS");
   EXPECT_EQ(plain_frame.substr(0, plain_frame.size() - 3) +
                 "     orphan continuation\r\n1903 b\r\n1801 a\r\n\x05\r\n",
             written.plain);
-  EXPECT_TRUE(written.colour.ends_with("1801\x1b[1m\x1b[36m a\r\n\x1b[0m\x05\r\n"));
+  EXPECT_TRUE(
+      written.colour.ends_with("1801\x1b[1m\x1b[36m a\r\n\x1b[0m\x05\r\n"));
 }
 
 }  // namespace

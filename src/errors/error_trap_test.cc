@@ -27,9 +27,8 @@ TEST(ErrorTrap, ReportsARaisedCodeAndClosesFilesFirst) {
   // The buffered bytes reach the file before any line of the report.
   const std::vector<std::string> expected_start = {
       "create:X.BBS", "flush:X.BBS:15", "close:X.BBS", "console:"};
-  EXPECT_EQ(expected_start,
-            std::vector<std::string>(host.events.begin(),
-                                     host.events.begin() + 4));
+  EXPECT_EQ(expected_start, std::vector<std::string>(host.events.begin(),
+                                                     host.events.begin() + 4));
   EXPECT_TRUE(trap.TrapActive());
   EXPECT_EQ(kOutOfStringSpace, trap.CurrentErrorCode());
 }
@@ -66,9 +65,9 @@ TEST(ErrorTrap, GivesStandardLibraryFailuresTheirCodes) {
     FakeHost host;
     ErrorTrap trap(host);
     trap.Guard(c.work);
-    EXPECT_EQ("\r\n" + std::string(c.message) +
-                  "\r\nFinished with error!\r\n\r\n",
-              host.console);
+    EXPECT_EQ(
+        "\r\n" + std::string(c.message) + "\r\nFinished with error!\r\n\r\n",
+        host.console);
   }
 }
 

@@ -32,7 +32,8 @@ TEST(MessageTables, GiveTheTrapAndFatalWordingOfACode) {
 }
 
 TEST(MessageTables, LeaveCodesOutsideTheNumberingWithoutAMessage) {
-  std::set<int> without_row = {1, 8, 12, 15, 17, 18, 21, 22, 23, 26, 60, 65, 66};
+  std::set<int> without_row = {1,  8,  12, 15, 17, 18, 21,
+                               22, 23, 26, 60, 65, 66};
   for (int code = 28; code <= 38; ++code) without_row.insert(code);
   for (int code = 41; code <= 49; ++code) without_row.insert(code);
   for (int code = 77; code <= 255; ++code) without_row.insert(code);

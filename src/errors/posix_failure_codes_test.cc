@@ -64,9 +64,9 @@ TEST(SystemFailure, MapsEachOperationsErrnoToItsCode) {
       {Op::kDelete, {EROFS}, 70},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "operation "
-                                    << static_cast<int>(c.operation)
-                                    << " errno " << c.failure.error);
+    SCOPED_TRACE(testing::Message()
+                 << "operation " << static_cast<int>(c.operation) << " errno "
+                 << c.failure.error);
     EXPECT_EQ(c.code, CodeForSystemFailure(c.operation, c.failure));
   }
 }

@@ -11,7 +11,9 @@ char FoldAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool IsAsciiLetter(char c) { return FoldAscii(c) >= 'A' && FoldAscii(c) <= 'Z'; }
+bool IsAsciiLetter(char c) {
+  return FoldAscii(c) >= 'A' && FoldAscii(c) <= 'Z';
+}
 
 }  // namespace
 
@@ -29,9 +31,10 @@ bool IsValidDosName(std::string_view name) {
       return false;
     }
   }
-  const auto last_separator = std::find_if(path.rbegin(), path.rend(), IsSeparator);
-  const std::string_view own = path.substr(
-      static_cast<std::size_t>(path.rend() - last_separator));
+  const auto last_separator =
+      std::find_if(path.rbegin(), path.rend(), IsSeparator);
+  const std::string_view own =
+      path.substr(static_cast<std::size_t>(path.rend() - last_separator));
   if (own.find_first_of("*?") != std::string_view::npos) return false;
   const std::size_t dot = own.find('.');
   const std::string_view stem = own.substr(0, dot);
@@ -43,8 +46,9 @@ bool IsValidDosName(std::string_view name) {
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return FoldAscii(x) == FoldAscii(y);
+         });
 }
 
 }  // namespace winglore

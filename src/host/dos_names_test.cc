@@ -19,17 +19,26 @@ TEST(DosNames, AcceptsEightDotThreeNamesOnAnyPath) {
 
 TEST(DosNames, RejectsNamesThatBreakTheRules) {
   for (std::string_view name : {
-           "C:\\BBS\\.BBS",         // base ended in a separator
-           "/tmp/x/.BBS",           //
-           "C:.BBS",                // a bare drive letter
+           "C:\\BBS\\.BBS",            // base ended in a separator
+           "/tmp/x/.BBS",              //
+           "C:.BBS",                   // a bare drive letter
            "C:\\BBS\\EVENTS.TXT.BBS",  // a dot already in the last part
-           "NINECHARS.BBS",         // nine characters
-           "TO*AY.BBS", "TODA?.BBS",  // wildcards
-           "A+B.BBS", "A,B.BBS", "A;B.BBS", "A=B.BBS", "A<B.BBS", "A>B.BBS",
-           "A[B.BBS", "A]B.BBS", "A|B.BBS", "A\"B.BBS",
-           "C:\\B:B\\X.BBS",        // a colon past the drive letter
-           "BL+T\\X.BBS",           // forbidden byte in a directory part
-           "X\tY.BBS",              // control byte
+           "NINECHARS.BBS",            // nine characters
+           "TO*AY.BBS",
+           "TODA?.BBS",  // wildcards
+           "A+B.BBS",
+           "A,B.BBS",
+           "A;B.BBS",
+           "A=B.BBS",
+           "A<B.BBS",
+           "A>B.BBS",
+           "A[B.BBS",
+           "A]B.BBS",
+           "A|B.BBS",
+           "A\"B.BBS",
+           "C:\\B:B\\X.BBS",  // a colon past the drive letter
+           "BL+T\\X.BBS",     // forbidden byte in a directory part
+           "X\tY.BBS",        // control byte
            "",
        }) {
     SCOPED_TRACE(name);

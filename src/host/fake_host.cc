@@ -56,7 +56,8 @@ FakeHost::OpenFile& FakeHost::Find(FileId file) {
 
 FileId FakeHost::OpenForReading(std::string_view name) {
   RaiseIfArmed(Call::kOpenForReading);
-  if (files.find(name) == files.end()) RaiseError(kFileNotFound, Place::kUnknown);
+  if (files.find(name) == files.end())
+    RaiseError(kFileNotFound, Place::kUnknown);
   events.push_back("open:" + std::string(name));
   open_[next_file_] = OpenFile{std::string(name), false, 0, {}};
   return next_file_++;
@@ -66,8 +67,8 @@ std::size_t FakeHost::Read(FileId id, char* buffer, std::size_t size) {
   RaiseIfArmed(Call::kRead);
   OpenFile& file = Find(id);
   const std::string& content = files[file.name];
-  const std::size_t count =
-      std::min(size, content.size() - std::min(content.size(), file.read_offset));
+  const std::size_t count = std::min(
+      size, content.size() - std::min(content.size(), file.read_offset));
   content.copy(buffer, count, file.read_offset);
   file.read_offset += count;
   return count;

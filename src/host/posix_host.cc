@@ -196,7 +196,8 @@ void PosixHost::AwaitKeyPress() {
 
 std::string PosixHost::RawCommandTail() {
   std::vector<const char*> argv;
-  for (const std::string& argument : arguments_) argv.push_back(argument.c_str());
+  for (const std::string& argument : arguments_)
+    argv.push_back(argument.c_str());
   return JoinArguments(static_cast<int>(argv.size()), argv.data());
 }
 
@@ -276,7 +277,8 @@ std::size_t PosixHost::Read(FileId id, char* buffer, std::size_t size) {
     file.buffer.resize(static_cast<std::size_t>(got));
     file.read_offset = 0;
   }
-  const std::size_t count = std::min(size, file.buffer.size() - file.read_offset);
+  const std::size_t count =
+      std::min(size, file.buffer.size() - file.read_offset);
   file.buffer.copy(buffer, count, file.read_offset);
   file.read_offset += count;
   return count;

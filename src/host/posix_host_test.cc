@@ -94,7 +94,9 @@ TEST_F(PosixHostTest, RefusesASecondOpenOfTheSameFile) {
             CodeOf([&] { host_.CreateForWriting(Path("out.bbs")); }));
   EXPECT_EQ(kFileAlreadyOpen, CodeOf([&] { host_.Delete(Path("OUT.BBS")); }));
   host_.CloseAllFiles();
-  EXPECT_EQ(kNoError, CodeOf([&] { host_.Close(host_.CreateForWriting(Path("OUT.BBS"))); }));
+  EXPECT_EQ(kNoError, CodeOf([&] {
+              host_.Close(host_.CreateForWriting(Path("OUT.BBS")));
+            }));
   (void)file;
 }
 

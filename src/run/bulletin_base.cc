@@ -8,7 +8,8 @@ std::string CommandTail(std::string_view raw_tail) {
   const std::size_t first = raw_tail.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   raw_tail.remove_prefix(first);
-  raw_tail = raw_tail.substr(0, raw_tail.find_first_of(std::string_view("\r\0", 2)));
+  raw_tail =
+      raw_tail.substr(0, raw_tail.find_first_of(std::string_view("\r\0", 2)));
   std::string tail(raw_tail);
   for (char& c : tail) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

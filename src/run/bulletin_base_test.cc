@@ -24,16 +24,16 @@ TEST(BulletinBase, CutsTheValueOfTheFirstOption) {
       {"X/D:Y", "X/D:Y", "Y"},  // counts inside a word
       {"/DX:Y", "/DX:Y", ""},
       {"-D:Y", "-D:Y", ""},
-      {"/D:A\tB", "/D:A\tB", "A\tB"},          // a tab is no blank
-      {"\t/D:X", "\t/D:X", "X"},               // nor skipped at the start
-      {"  /D:X", "/D:X", "X"},                 // leading blanks are gone
+      {"/D:A\tB", "/D:A\tB", "A\tB"},  // a tab is no blank
+      {"\t/D:X", "\t/D:X", "X"},       // nor skipped at the start
+      {"  /D:X", "/D:X", "X"},         // leading blanks are gone
       {"  /d:c:\\bbs\\blt\\aviation /x", "/D:C:\\BBS\\BLT\\AVIATION /X",
        "C:\\BBS\\BLT\\AVIATION"},
       {"/d:today", "/D:TODAY", "TODAY"},
       {"/D:BLT\\TODAY", "/D:BLT\\TODAY", "BLT\\TODAY"},
       {"/D:C:\\BBS\\TODAY", "/D:C:\\BBS\\TODAY", "C:\\BBS\\TODAY"},
-      {"/D:X ", "/D:X ", "X"},  // a final blank ends the value too
-      {"/D:X\r/D:Y", "/D:X", "X"},               // CR ends the tail
+      {"/D:X ", "/D:X ", "X"},      // a final blank ends the value too
+      {"/D:X\r/D:Y", "/D:X", "X"},  // CR ends the tail
       {std::string_view("/D:X\0Y", 6), "/D:X", "X"},  // so does NUL
       {"/d:\xe9t\xe9", "/D:\xe9T\xe9", "\xe9T\xe9"},  // only a-z change case
   };

@@ -19,7 +19,8 @@ void RunPhases(Host& host) {
   WriteConsoleLine(host, "");
   const std::string base = ReadBulletinBase(host);
   if (base.empty()) {
-    WriteConsoleLine(host, "Required Command Line Parameter Missing!  Halting!");
+    WriteConsoleLine(host,
+                     "Required Command Line Parameter Missing!  Halting!");
     return;
   }
   const DayTable table = LoadDayTable(host);

@@ -32,12 +32,12 @@ FakeHost HostWithEvents(std::string_view tail) {
 TEST(RunProgram, RunsEveryPhaseInOrderOnADayWithRecords) {
   FakeHost host = HostWithEvents("/D:OUT");
   RunProgram(host);
-  EXPECT_EQ(Transcript({"Reading Command Line Parameters.", "Command= /D:OUT",
-                        "Initializing Array.", "Reading WINGLORE.DAT.",
-                        "Processing Events.", "Writing OUT.BBS",
-                        "Writing OUT.CLR", "Finished.  Normal Termination.",
-                        ""}),
-            host.console);
+  EXPECT_EQ(
+      Transcript({"Reading Command Line Parameters.", "Command= /D:OUT",
+                  "Initializing Array.", "Reading WINGLORE.DAT.",
+                  "Processing Events.", "Writing OUT.BBS", "Writing OUT.CLR",
+                  "Finished.  Normal Termination.", ""}),
+      host.console);
   EXPECT_EQ(3u, host.files.size());
   EXPECT_EQ("colours:7,0,0", host.events.front());
   EXPECT_EQ("restore", host.events.back());
@@ -67,9 +67,9 @@ TEST(RunProgram, HaltsWithoutTheOption) {
   EXPECT_EQ(Transcript({"Reading Command Line Parameters.", "Command= /X",
                         "Required Command Line Parameter Missing!  Halting!"}),
             host.console);
-  EXPECT_EQ(std::find(host.events.begin(), host.events.end(),
-                      "open:WINGLORE.DAT"),
-            host.events.end());
+  EXPECT_EQ(
+      std::find(host.events.begin(), host.events.end(), "open:WINGLORE.DAT"),
+      host.events.end());
 }
 
 TEST(RunProgram, StopsAtTheFirstFailureAndRunsNoLaterPhase) {
@@ -107,9 +107,10 @@ TEST(RunProgram, HandsBufferedBulletinBytesToTheDiskBeforeTheMessage) {
       "Finished with error!\r\n\r\n"));
   EXPECT_EQ("\x02WINGLORE.EXE (C) 2026 The WINGLORE Authors\r\n",
             host.files["OUT.BBS"]);
-  const auto flush = std::find_if(
-      host.events.begin(), host.events.end(),
-      [](const std::string& event) { return event.starts_with("flush:OUT.BBS"); });
+  const auto flush = std::find_if(host.events.begin(), host.events.end(),
+                                  [](const std::string& event) {
+                                    return event.starts_with("flush:OUT.BBS");
+                                  });
   const auto message = std::find(host.events.begin(), host.events.end(),
                                  "console:OUT OF STRING SPACE ERROR!");
   ASSERT_NE(host.events.end(), flush);
@@ -119,10 +120,10 @@ TEST(RunProgram, HandsBufferedBulletinBytesToTheDiskBeforeTheMessage) {
 TEST(RunProgram, ReportsATooLongCommandLineAfterReadingIt) {
   FakeHost host = HostWithEvents("/D:" + std::string(32760, 'X'));
   RunProgram(host);
-  EXPECT_EQ(Transcript({"Reading Command Line Parameters.", "",
-                        "ILLEGAL FUNCTION CALL ERROR!", "Finished with error!",
-                        ""}),
-            host.console);
+  EXPECT_EQ(
+      Transcript({"Reading Command Line Parameters.", "",
+                  "ILLEGAL FUNCTION CALL ERROR!", "Finished with error!", ""}),
+      host.console);
 }
 
 }  // namespace

@@ -15,9 +15,9 @@ TEST(Mid, TakesOneBasedSubstringsClippedToTheText) {
     std::string_view expected;
   };
   const Case cases[] = {
-      {1, 5, "07-04"},     {7, 4, "1910"},  {11, 70, " First"},
-      {12, 70, "First"},   {17, 3, ""},     // start just past the end
-      {40, 1, ""},         {3, 0, ""},      {1, 100, "07-04 1910 First"},
+      {1, 5, "07-04"},   {7, 4, "1910"}, {11, 70, " First"},
+      {12, 70, "First"}, {17, 3, ""},  // start just past the end
+      {40, 1, ""},       {3, 0, ""},     {1, 100, "07-04 1910 First"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
