@@ -65,18 +65,24 @@ bool WaitForEchoOff(const TerminalSession& terminal) {
   return false;
 }
 
-TEST(FatalReportKeyWait, WaitsForOneKeyWithoutEchoingIt) {
-  Sandbox sandbox;
-  TerminalSession terminal(sandbox.path(),
-                           ProbeCommand("") + "; read line; echo GOT:$line");
+// The probe shows its prompt, is still waiting well past the pause, has
+// turned echo off, and ends on one key.
+void ExpectWaitsForOneKey(const TerminalSession& terminal) {
   ASSERT_TRUE(terminal.WaitForText(kPrompt)) << terminal.Capture();
   std::this_thread::sleep_for(kWellPastThePause);
   EXPECT_EQ(std::string::npos, terminal.Capture().find("EXITED"))
       << terminal.Capture();
   ASSERT_TRUE(WaitForEchoOff(terminal));
-
   terminal.SendKeys({"q"});
   ASSERT_TRUE(terminal.WaitForText(kExited)) << terminal.Capture();
+}
+
+TEST(FatalReportKeyWait, WaitsForOneKeyWithoutEchoingIt) {
+  Sandbox sandbox;
+  TerminalSession terminal(sandbox.path(),
+                           ProbeCommand("") + "; read line; echo GOT:$line");
+  ExpectWaitsForOneKey(terminal);
+  if (HasFatalFailure()) return;
   // Once the wait is over, typing shows again.
   terminal.SendKeys({"hello", "Enter"});
   ASSERT_TRUE(terminal.WaitForText("GOT:hello")) << terminal.Capture();
@@ -95,14 +101,7 @@ TEST(FatalReportKeyWait, DiscardsKeysTypedBeforeTheWait) {
   // The terminal echoes them, so they wait in its input when the probe starts.
   ASSERT_TRUE(terminal.WaitForText("xy")) << terminal.Capture();
   sandbox.WriteFile("go", "");
-
-  ASSERT_TRUE(terminal.WaitForText(kPrompt)) << terminal.Capture();
-  std::this_thread::sleep_for(kWellPastThePause);
-  EXPECT_EQ(std::string::npos, terminal.Capture().find("EXITED"))
-      << terminal.Capture();
-  ASSERT_TRUE(WaitForEchoOff(terminal));
-  terminal.SendKeys({"q"});
-  EXPECT_TRUE(terminal.WaitForText(kExited)) << terminal.Capture();
+  ExpectWaitsForOneKey(terminal);
 }
 
 TEST(FatalReportKeyWait, EndsWithoutPromptWhenEitherStreamIsRedirected) {
