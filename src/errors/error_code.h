@@ -12,7 +12,6 @@ using ErrorCode = std::int16_t;
 inline constexpr ErrorCode kNoError = 0;
 inline constexpr ErrorCode kIllegalFunctionCall = 5;
 inline constexpr ErrorCode kOutOfStringSpace = 14;
-inline constexpr ErrorCode kDeviceTimeout = 24;
 inline constexpr ErrorCode kDeviceFault = 25;
 inline constexpr ErrorCode kInternalError = 51;
 inline constexpr ErrorCode kBadFileNameOrNumber = 52;

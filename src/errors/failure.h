@@ -18,7 +18,6 @@ enum class Place : std::uint32_t {
   kOpenForReading = 0x0002'0001,
   kReadLine = 0x0002'0002,
   kRead = 0x0002'0003,
-  kCloseReading = 0x0002'0004,
   kCreate = 0x0003'0001,
   kWrite = 0x0003'0002,
   kCloseWriting = 0x0003'0003,
