@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "program_runner.h"
+#include "transcripts.h"
 
 namespace winglore::testing {
 namespace {
@@ -34,29 +35,6 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// The whole console output of a run that got as far as the bulletins, with
-// `base` as the program shows it (upper-cased).
-std::string Transcript(const std::string& base, bool is_empty_day = false) {
-  std::vector<std::string> lines = {
-      "Initializing Array.",      "Reading WINGLORE.DAT.",
-      "Processing Events.",       "Writing " + base + ".BBS",
-      "Writing " + base + ".CLR",
-  };
-  if (is_empty_day) lines.push_back("No Events!  Deleting Files.");
-  lines.push_back("Finished.  Normal Termination.");
-  lines.push_back("");
-  return TranscriptHead("/D:" + base) + Lines(lines);
-}
-
-RunResult RunIn(const Sandbox& sandbox, const std::string& base,
-                const std::string& date = kRecordsDay) {
-  RunOptions options;
-  options.arguments = {"/D:" + base};
-  options.directory = sandbox.path();
-  options.date = date;
-  return RunWinglore(options);
-}
-
 using Files = std::vector<std::string>;
 
 TEST(BulletinOutput, WritesBothBulletinsForADayWithRecords) {
@@ -66,7 +44,7 @@ TEST(BulletinOutput, WritesBothBulletinsForADayWithRecords) {
 
   const RunResult run = RunIn(sandbox, "BLT\\TODAY");
 
-  EXPECT_EQ(Transcript("BLT\\TODAY"), run.output);
+  EXPECT_EQ(NormalTranscript("BLT\\TODAY"), run.output);
   EXPECT_EQ(0, run.exit_status);
   EXPECT_EQ(kPlainBulletin, sandbox.ReadFile("BLT/TODAY.BBS"));
   EXPECT_EQ(kColourBulletin, sandbox.ReadFile("BLT/TODAY.CLR"));
@@ -79,7 +57,7 @@ TEST(BulletinOutput, KeepsBulletinsOfADayWithOnlyAContinuationLine) {
 
   const RunResult run = RunIn(sandbox, "TODAY");
 
-  EXPECT_EQ(Transcript("TODAY"), run.output);
+  EXPECT_EQ(NormalTranscript("TODAY"), run.output);
   const std::optional<std::string> plain = sandbox.ReadFile("TODAY.BBS");
   ASSERT_TRUE(plain.has_value());
   EXPECT_NE(std::string::npos,
@@ -110,7 +88,8 @@ TEST(BulletinOutput, LeavesNoBulletinOnADayWithoutRecords) {
 
     const RunResult run = RunIn(sandbox, "board\\today", kEmptyDay);
 
-    EXPECT_EQ(Transcript("BOARD\\TODAY", /*is_empty_day=*/true), run.output);
+    EXPECT_EQ(NormalTranscript("BOARD\\TODAY", /*is_empty_day=*/true),
+              run.output);
     EXPECT_EQ(0, run.exit_status);
     EXPECT_EQ(Files{}, sandbox.ListFiles("board"));
   }
@@ -127,7 +106,7 @@ TEST(BulletinOutput, ReplacesALongerBulletinCompletely) {
 
   const RunResult run = RunIn(sandbox, "TODAY");
 
-  EXPECT_EQ(Transcript("TODAY"), run.output);
+  EXPECT_EQ(NormalTranscript("TODAY"), run.output);
   EXPECT_EQ(kPlainBulletin, sandbox.ReadFile("TODAY.BBS"));
   EXPECT_EQ(kColourBulletin, sandbox.ReadFile("TODAY.CLR"));
 }
@@ -159,7 +138,7 @@ TEST(BulletinOutput, FindsLowerCaseDirectoriesAndCreatesNamesAsFormed) {
 
   const RunResult run = RunIn(sandbox, "board\\blt\\today");
 
-  EXPECT_EQ(Transcript("BOARD\\BLT\\TODAY"), run.output);
+  EXPECT_EQ(NormalTranscript("BOARD\\BLT\\TODAY"), run.output);
   EXPECT_EQ((Files{"WINGLORE.DAT", "board", "board/blt", "board/blt/TODAY.BBS",
                    "board/blt/TODAY.CLR"}),
             sandbox.ListFiles());
@@ -174,7 +153,7 @@ TEST(BulletinOutput, RewritesALowerCaseBulletinInPlace) {
 
   const RunResult run = RunIn(sandbox, "blt/today");
 
-  EXPECT_EQ(Transcript("BLT/TODAY"), run.output);
+  EXPECT_EQ(NormalTranscript("BLT/TODAY"), run.output);
   EXPECT_EQ((Files{"TODAY.CLR", "today.bbs"}), sandbox.ListFiles("blt"));
   EXPECT_EQ(kPlainBulletin, sandbox.ReadFile("blt/today.bbs"));
   EXPECT_EQ(kColourBulletin, sandbox.ReadFile("blt/TODAY.CLR"));
@@ -190,7 +169,7 @@ TEST(BulletinOutput, TakesTheFirstInByteOrderOfSeveralCaseMatches) {
 
   const RunResult run = RunIn(sandbox, "blt\\today");
 
-  EXPECT_EQ(Transcript("BLT\\TODAY"), run.output);
+  EXPECT_EQ(NormalTranscript("BLT\\TODAY"), run.output);
   EXPECT_EQ(kPlainBulletin, sandbox.ReadFile("Blt/today.bbs"));
   EXPECT_EQ("left alone", sandbox.ReadFile("blt/today.bbs"));
   EXPECT_EQ((Files{"today.bbs"}), sandbox.ListFiles("blt"));
@@ -206,7 +185,7 @@ TEST(BulletinOutput, WritesUnderAnAbsoluteBase) {
 
   const RunResult run = RunIn(sandbox, base);
 
-  EXPECT_EQ(Transcript(Upper(base)), run.output);
+  EXPECT_EQ(NormalTranscript(Upper(base)), run.output);
   EXPECT_EQ((Files{"OUT.BBS", "OUT.CLR", "WINGLORE.DAT"}), sandbox.ListFiles());
   EXPECT_EQ(kPlainBulletin, sandbox.ReadFile("OUT.BBS"));
   EXPECT_EQ(kColourBulletin, sandbox.ReadFile("OUT.CLR"));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "program_runner.h"
+#include "transcripts.h"
 
 namespace winglore::testing {
 namespace {
@@ -22,20 +23,6 @@ constexpr char kOtherDaysOnly[] = "12-17 1903 First powered flight.\r\n";
 
 constexpr char kHalting[] =
     "Required Command Line Parameter Missing!  Halting!";
-
-// The whole transcript of a run that reaches its normal end on a day with
-// records.
-std::string NormalTranscript(const std::string& tail, const std::string& base) {
-  return TranscriptHead(tail) +
-         Lines({"Initializing Array.", "Reading WINGLORE.DAT.",
-                "Processing Events.", "Writing " + base + ".BBS",
-                "Writing " + base + ".CLR", "Finished.  Normal Termination.",
-                ""});
-}
-
-std::string TrapLines(const std::string& message) {
-  return Lines({"", message, "Finished with error!", ""});
-}
 
 RunOptions InSandbox(const Sandbox& sandbox,
                      const std::vector<std::string>& arguments) {
@@ -57,7 +44,7 @@ TEST(ConsoleTranscript, EachEndShowsItsOwnLinesAndExitsZero) {
       {"normal end",
        kEventFile,
        {"/D:TODAY"},
-       NormalTranscript("/D:TODAY", "TODAY"),
+       NormalTranscript("TODAY"),
        {"TODAY.BBS", "TODAY.CLR", "WINGLORE.DAT"}},
       // The event file is never looked for, so it need not exist.
       {"option missing",
@@ -122,7 +109,7 @@ TEST(ConsoleTranscript, EchoesTheArgumentsAsOneUpperCasedTail) {
     Sandbox sandbox;
     sandbox.WriteFile("WINGLORE.DAT", kEventFile);
     const RunResult result = RunWinglore(InSandbox(sandbox, c.arguments));
-    EXPECT_EQ(NormalTranscript(c.echoed, c.base), result.output);
+    EXPECT_EQ(NormalTranscriptWithTail(c.echoed, c.base), result.output);
     std::vector<std::string> files = {"WINGLORE.DAT", c.base + ".BBS",
                                       c.base + ".CLR"};
     std::sort(files.begin(), files.end());
@@ -176,7 +163,7 @@ TEST(ConsoleTranscript, RedirectedToAFileHoldsOnlyTheLines) {
       InSandbox(sandbox, {}));
   EXPECT_EQ(0, result.exit_status);
   const std::string written = sandbox.ReadFile("out.txt").value_or("");
-  EXPECT_EQ(NormalTranscript("/D:TODAY", "TODAY"), written);
+  EXPECT_EQ(NormalTranscript("TODAY"), written);
   EXPECT_EQ(std::string::npos, written.find('\x1b'));
 }
 
@@ -185,7 +172,7 @@ TEST(ConsoleTranscript, RedirectedToAFileHoldsOnlyTheLines) {
 TEST(ConsoleTranscript, RunDoesItsWorkWhenStandardOutputIsGone) {
   Sandbox reference;
   reference.WriteFile("WINGLORE.DAT", kEventFile);
-  ASSERT_EQ(NormalTranscript("/D:TODAY", "TODAY"),
+  ASSERT_EQ(NormalTranscript("TODAY"),
             RunWinglore(InSandbox(reference, {"/D:TODAY"})).output);
 
   struct Case {

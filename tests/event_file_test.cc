@@ -13,33 +13,12 @@
 #include <vector>
 
 #include "program_runner.h"
+#include "transcripts.h"
 
 namespace winglore::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ErrorTranscript(const std::string& message) {
-  return TranscriptHead("/D:OUT") +
-         Lines({"Initializing Array.", "Reading WINGLORE.DAT.", "", message,
-                "Finished with error!", ""});
-}
-
-std::string NormalTranscript() {
-  return TranscriptHead("/D:OUT") +
-         Lines({"Initializing Array.", "Reading WINGLORE.DAT.",
-                "Processing Events.", "Writing OUT.BBS", "Writing OUT.CLR",
-                "Finished.  Normal Termination.", ""});
-}
-
-RunResult RunIn(const Sandbox& sandbox,
-                const std::string& date = "2026-07-04 12:00:00") {
-  RunOptions options;
-  options.arguments = {"/D:OUT"};
-  options.directory = sandbox.path();
-  options.date = date;
-  return RunWinglore(options);
-}
 
 // What the plain bulletin shows for an event line and a continuation line.
 std::string Shown(const std::string& record) {
@@ -81,9 +60,9 @@ TEST(EventFile, MissingFileEndsTheRunWithFileNotFound) {
       fs::last_write_time(bulletin) - std::chrono::hours(24 * 365);
   fs::last_write_time(bulletin, long_ago);
 
-  const RunResult result = RunIn(sandbox);
+  const RunResult result = RunIn(sandbox, "OUT");
 
-  EXPECT_EQ(ErrorTranscript("FILE NOT FOUND ERROR!"), result.output);
+  EXPECT_EQ(EventFileFailedTranscript("FILE NOT FOUND ERROR!"), result.output);
   EXPECT_EQ(0, result.exit_status);
   EXPECT_EQ(earlier, sandbox.ReadFile("OUT.BBS"));
   EXPECT_EQ(long_ago, fs::last_write_time(bulletin));
@@ -97,16 +76,17 @@ TEST(EventFile, FindsTheFileUnderALowerCaseName) {
   const std::string record = "07-04 1910 Found under a lower-case name.";
   sandbox.WriteFile("winglore.dat",
                     "07-03 1909 Not today.\r\n" + record + "\r\n");
-  const RunResult result = RunIn(sandbox);
-  EXPECT_EQ(NormalTranscript(), result.output);
+  const RunResult result = RunIn(sandbox, "OUT");
+  EXPECT_EQ(NormalTranscript("OUT"), result.output);
   ExpectPlainBulletinShows(sandbox, {record});
 }
 
 TEST(EventFile, DirectoryOfThatNameGivesPathFileAccessError) {
   Sandbox sandbox;
   sandbox.MakeDirectory("WINGLORE.DAT");
-  const RunResult result = RunIn(sandbox);
-  EXPECT_EQ(ErrorTranscript("PATH/FILE ACCESS ERROR!"), result.output);
+  const RunResult result = RunIn(sandbox, "OUT");
+  EXPECT_EQ(EventFileFailedTranscript("PATH/FILE ACCESS ERROR!"),
+            result.output);
   EXPECT_EQ(0, result.exit_status);
   EXPECT_FALSE(sandbox.Exists("OUT.BBS"));
   EXPECT_FALSE(sandbox.Exists("OUT.CLR"));
@@ -125,7 +105,8 @@ TEST(EventFile, UnreadableFileGivesPathFileAccessError) {
   options.directory = sandbox.path();
   options.prefix = AsUnprivilegedUser();
   const RunResult result = RunWinglore(options);
-  EXPECT_EQ(ErrorTranscript("PATH/FILE ACCESS ERROR!"), result.output);
+  EXPECT_EQ(EventFileFailedTranscript("PATH/FILE ACCESS ERROR!"),
+            result.output);
   EXPECT_EQ(0, result.exit_status);
   EXPECT_FALSE(sandbox.Exists("OUT.BBS"));
 }
@@ -156,8 +137,8 @@ TEST(EventFile, ReadsLinesAcrossTheHostsReadAheadBoundaries) {
 
   Sandbox sandbox;
   sandbox.WriteFile("WINGLORE.DAT", bytes);
-  const RunResult result = RunIn(sandbox);
-  EXPECT_EQ(NormalTranscript(), result.output);
+  const RunResult result = RunIn(sandbox, "OUT");
+  EXPECT_EQ(NormalTranscript("OUT"), result.output);
   ExpectPlainBulletinShows(sandbox, records);
 }
 
@@ -208,9 +189,10 @@ TEST(EventFile, BundledSampleGivesTheDaysBulletin) {
 
   Sandbox sandbox;
   sandbox.WriteFile("WINGLORE.DAT", sample);
-  const RunResult result = RunIn(sandbox, "2026-" + key.substr(0, 2) + "-" +
-                                              key.substr(3, 2) + " 12:00:00");
-  EXPECT_EQ(NormalTranscript(), result.output);
+  const RunResult result =
+      RunIn(sandbox, "OUT",
+            "2026-" + key.substr(0, 2) + "-" + key.substr(3, 2) + " 12:00:00");
+  EXPECT_EQ(NormalTranscript("OUT"), result.output);
   ExpectPlainBulletinShows(sandbox, records);
 }
 

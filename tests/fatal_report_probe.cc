@@ -8,7 +8,7 @@
 
 #include "errors/error_code.h"
 #include "errors/failure.h"
-#include "host/posix_host.h"
+#include "host/system_host.h"
 #include "run/run_program.h"
 
 namespace winglore {
@@ -27,7 +27,9 @@ class DiskFullOnFirstCloseAll : public Host {
   void RestoreConsole() override { host_.RestoreConsole(); }
   bool ConsoleIsInteractive() override { return host_.ConsoleIsInteractive(); }
   void AwaitKeyPress() override { host_.AwaitKeyPress(); }
-  std::string RawCommandTail() override { return host_.RawCommandTail(); }
+  std::vector<std::string_view> CommandArguments() override {
+    return host_.CommandArguments();
+  }
   CalendarDate Today() override { return host_.Today(); }
   FileId OpenForReading(std::string_view name) override {
     return host_.OpenForReading(name);
@@ -59,7 +61,7 @@ class DiskFullOnFirstCloseAll : public Host {
 }  // namespace winglore
 
 int main(int argc, char** argv) {
-  winglore::PosixHost console(argc, argv);
+  winglore::Host& console = winglore::SystemHost(argc, argv);
   winglore::DiskFullOnFirstCloseAll host(console);
   winglore::RunProgram(host);
   return 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "program_runner.h"
+#include "transcripts.h"
 
 namespace winglore::testing {
 namespace {
@@ -34,33 +35,6 @@ const std::string kEmptyColourBulletin = ReadFixture("no_records.CLR");
 // The exit status by which a script's setup says it could not mount
 // ("exit 77" in the scripts below).
 constexpr int kCannotMount = 77;
-
-// The console output of a run that failed with `message` right after the
-// first `lines_shown` of the lines that announce and clean up the bulletins.
-std::string FailedTranscript(const std::string& base, int lines_shown,
-                             const std::string& message) {
-  const std::string bulletin_lines[] = {
-      "Writing " + base + ".BBS",
-      "Writing " + base + ".CLR",
-      "No Events!  Deleting Files.",
-  };
-  std::vector<std::string> lines = {
-      "Initializing Array.", "Reading WINGLORE.DAT.", "Processing Events."};
-  lines.insert(lines.end(), bulletin_lines, bulletin_lines + lines_shown);
-  for (const char* line : {"", message.c_str(), "Finished with error!", ""}) {
-    lines.push_back(line);
-  }
-  return TranscriptHead("/D:" + base) + Lines(lines);
-}
-
-RunResult RunIn(const Sandbox& sandbox, const std::string& base,
-                const std::vector<std::string>& prefix = {}) {
-  RunOptions options;
-  options.arguments = {"/D:" + base};
-  options.directory = sandbox.path();
-  options.prefix = prefix;
-  return RunWinglore(options);
-}
 
 // Runs `setup`, the program with `base`, then `collect`, all in one mount
 // namespace of their own, so every mount vanishes with it; `collect` copies
@@ -170,7 +144,8 @@ TEST(FileFaults, StopsAtAReadOnlyPlainBulletin) {
               fs::perms::group_read | fs::perms::group_write |
               fs::perms::others_read | fs::perms::others_write);
 
-  const RunResult run = RunIn(sandbox, "BLT\\TODAY", AsUnprivilegedUser());
+  const RunResult run =
+      RunIn(sandbox, "BLT\\TODAY", kDefaultRunDate, AsUnprivilegedUser());
 
   EXPECT_EQ(FailedTranscript("BLT\\TODAY", 1, "PATH/FILE ACCESS ERROR!"),
             run.output);
@@ -198,7 +173,8 @@ TEST(FileFaults, StopsAtARefusedDeletionOnAnEmptyDay) {
           fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
               fs::perms::others_read | fs::perms::others_exec);
 
-  const RunResult run = RunIn(sandbox, "BLT\\TODAY", AsUnprivilegedUser());
+  const RunResult run =
+      RunIn(sandbox, "BLT\\TODAY", kDefaultRunDate, AsUnprivilegedUser());
 
   EXPECT_EQ(FailedTranscript("BLT\\TODAY", 3, "PATH/FILE ACCESS ERROR!"),
             run.output);

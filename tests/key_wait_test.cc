@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "program_runner.h"
+#include "transcripts.h"
 
 namespace winglore::testing {
 namespace {

@@ -169,18 +169,6 @@ std::string ReadFixture(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string joined;
-  for (const std::string& line : lines) joined += line + "\r\n";
-  return joined;
-}
-
-std::string TranscriptHead(const std::string& command_tail) {
-  return Lines({"WINGLORE.EXE v1.0 (C) 2026 The WINGLORE Authors", "",
-                "Reading Command Line Parameters.",
-                "Command= " + command_tail});
-}
-
 bool CanMount() {
   if (::geteuid() != 0) return false;
   RunOptions options;

@@ -37,11 +37,14 @@ struct RunResult {
   int exit_status = -1;  // -1 when the process did not exit normally
 };
 
+// The date of every run that names none: a day the fixtures have records for.
+inline constexpr char kDefaultRunDate[] = "2026-07-04 12:00:00";
+
 struct RunOptions {
   std::vector<std::string> arguments;  // after the program's name
   std::string directory;               // the working directory
   // "YYYY-MM-DD hh:mm:ss" local time; the clock runs on from there.
-  std::string date = "2026-07-04 12:00:00";
+  std::string date = kDefaultRunDate;
   // Put before the program, e.g. {"setpriv", "--reuid=65534", ...}.
   std::vector<std::string> prefix;
   // Standard output goes to a pipe the test reads unless one of these is set.
@@ -60,12 +63,6 @@ RunResult RunCommand(const std::vector<std::string>& argv,
 
 // A file of tests/fixtures, every byte.
 std::string ReadFixture(const std::string& name);
-
-// CR LF after each line, as the transcript and the bulletins end lines.
-std::string Lines(const std::vector<std::string>& lines);
-
-// The transcript of the title lines and the option echo.
-std::string TranscriptHead(const std::string& command_tail);
 
 // True when this process may mount file systems (root in a namespace that
 // allows it); tests that need it skip themselves otherwise.

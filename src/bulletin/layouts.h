@@ -1,12 +1,29 @@
 #ifndef WINGLORE_BULLETIN_LAYOUTS_H_
 #define WINGLORE_BULLETIN_LAYOUTS_H_
 
+#include <string>
 #include <string_view>
 
 #include "events/day_table.h"
-#include "host/host.h"
 
 namespace winglore {
+
+// Where a layout's bytes go: a bulletin file, or a string for a preview.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void Write(std::string_view bytes) = 0;
+};
+
+// Collects the bytes in memory.
+class StringSink : public ByteSink {
+ public:
+  void Write(std::string_view bytes) override { bytes_.append(bytes); }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
 
 // The texts fixed when the program is built that both bulletins show.
 struct Masthead {
@@ -14,13 +31,15 @@ struct Masthead {
   std::string_view board_name;   // ends the heading
 };
 
-// Announces and writes base + ".BBS": the day's records as plain text.
-void WritePlainBulletin(Host& host, std::string_view base,
-                        const DayTable& table, const Masthead& masthead);
+// The plain bulletin's bytes: 0x02 and the title, the version, the heading,
+// a line per record, and the trailer line 0x05. Every line ends in CR LF.
+void RenderPlainBulletin(const DayTable& table, const Masthead& masthead,
+                         ByteSink& out);
 
-// Announces and writes base + ".CLR": the same records with ANSI colours.
-void WriteColourBulletin(Host& host, std::string_view base,
-                         const DayTable& table, const Masthead& masthead);
+// The colour bulletin's bytes: the same records marked up with ANSI colours,
+// one colour-setting line more under the version.
+void RenderColourBulletin(const DayTable& table, const Masthead& masthead,
+                          ByteSink& out);
 
 }  // namespace winglore
 

@@ -5,8 +5,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/fake_host.h"
-
 namespace winglore {
 namespace {
 
@@ -30,14 +28,15 @@ DayTable TableOf(std::initializer_list<std::string_view> records) {
 struct Bulletins {
   std::string plain;
   std::string colour;
-  std::string console;
 };
 
+// Both layouts rendered into memory, no file involved.
 Bulletins WriteBoth(const DayTable& table) {
-  FakeHost host;
-  WritePlainBulletin(host, "OUT", table, kMasthead);
-  WriteColourBulletin(host, "OUT", table, kMasthead);
-  return {host.files["OUT.BBS"], host.files["OUT.CLR"], host.console};
+  StringSink plain;
+  StringSink colour;
+  RenderPlainBulletin(table, kMasthead, plain);
+  RenderColourBulletin(table, kMasthead, colour);
+  return {plain.bytes(), colour.bytes()};
 }
 
 TEST(Layouts, WriteTheTwoRecordExampleByteForByte) {
@@ -45,7 +44,6 @@ TEST(Layouts, WriteTheTwoRecordExampleByteForByte) {
       {"07-04 1910 First event of the day.", "07-04     CIts second line."}));
   EXPECT_EQ(Fixture("two_records.BBS"), written.plain);
   EXPECT_EQ(Fixture("two_records.CLR"), written.colour);
-  EXPECT_EQ("Writing OUT.BBS\r\nWriting OUT.CLR\r\n", written.console);
 }
 
 TEST(Layouts, WriteOnlyTheFrameOnADayWithoutRecords) {

@@ -2,35 +2,23 @@
 
 #include <cstdio>
 #include <new>
-#include <stdexcept>
 
 #include "errors/messages.h"
+#include "text/text.h"
 
 namespace winglore {
 
-void ErrorTrap::Guard(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (...) {
-    current_error_code_ = CurrentFailure().code();
-    Trap();
-  }
-}
-
-void ErrorTrap::Trap() {
-  trap_active_ = true;
+void ErrorTrap::Trap(ErrorCode code) {
   try {
     // Closing first hands an open bulletin's buffered bytes to the disk, so
     // whatever was written before the failure survives it.
     host_.CloseAllFiles();
   } catch (...) {
     const Failure second = CurrentFailure();
-    current_error_code_ = second.code();
     FatalReport(host_, second.code(), second.place());
     return;
   }
   WriteConsoleLine(host_, "");
-  const ErrorCode code = current_error_code_;
   if (const auto message = ErrorMessageTable(code)) {
     WriteConsoleLine(host_, *message);
   }
@@ -45,11 +33,13 @@ Failure CurrentFailure() {
     return failure;
   } catch (const std::bad_alloc&) {
     return Failure(kOutOfStringSpace, Place::kAllocate);
-  } catch (const std::length_error&) {
-    return Failure(kIllegalFunctionCall, Place::kJoinText);
-  } catch (const std::out_of_range&) {
-    return Failure(kIllegalFunctionCall, Place::kSubstring);
+  } catch (const TextLimitExceeded& failure) {
+    return Failure(kIllegalFunctionCall,
+                   failure.kind() == TextLimitExceeded::Kind::kTooLong
+                       ? Place::kJoinText
+                       : Place::kSubstring);
   } catch (...) {
+    // A fault of the program's own, never a condition of its input.
     return Failure(kInternalError, Place::kUnknown);
   }
 }

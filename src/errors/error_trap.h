@@ -1,7 +1,6 @@
 #ifndef WINGLORE_ERRORS_ERROR_TRAP_H_
 #define WINGLORE_ERRORS_ERROR_TRAP_H_
 
-#include <functional>
 #include <string>
 
 #include "errors/error_code.h"
@@ -9,6 +8,11 @@
 #include "host/host.h"
 
 namespace winglore {
+
+// The failure behind the exception being handled; must be called inside a
+// catch block. Errors that are not our own Failure get their codes here:
+// memory exhaustion 14, a text operation's limit 5, anything else 51.
+Failure CurrentFailure();
 
 // The one place a raised failure is reported. Constructing it installs it;
 // it stays installed for the rest of the run.
@@ -22,23 +26,20 @@ class ErrorTrap {
   // file closed, an empty line, the code's message, "Finished with error!" and
   // an empty line. A failure while that report runs ends in the fatal report
   // instead. Either way this returns, and the caller ends the run.
-  void Guard(const std::function<void()>& work);
-
-  ErrorCode CurrentErrorCode() const { return current_error_code_; }
-  bool TrapActive() const { return trap_active_; }
+  template <typename Work>
+  void Guard(Work&& work) {
+    try {
+      work();
+    } catch (...) {
+      Trap(CurrentFailure().code());
+    }
+  }
 
  private:
-  void Trap();
+  void Trap(ErrorCode code);
 
   Host& host_;
-  ErrorCode current_error_code_ = kNoError;
-  bool trap_active_ = false;
 };
-
-// The failure behind the exception being handled; must be called inside a
-// catch block. Errors of the standard library's own are given their codes
-// here: memory exhaustion 14, a text limit or a substring's range 5.
-Failure CurrentFailure();
 
 // Installs the trap for the rest of the run: the first thing a run does.
 inline ErrorTrap InstallErrorTrap(Host& host) { return ErrorTrap(host); }

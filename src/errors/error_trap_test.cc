@@ -9,9 +9,15 @@
 #include <vector>
 
 #include "host/fake_host.h"
+#include "text/text.h"
 
 namespace winglore {
 namespace {
+
+void IndexPastAContainersEnd() {
+  const std::vector<int> slots(3);
+  static_cast<void>(slots.at(3));
+}
 
 TEST(ErrorTrap, ReportsARaisedCodeAndClosesFilesFirst) {
   FakeHost host;
@@ -26,11 +32,9 @@ TEST(ErrorTrap, ReportsARaisedCodeAndClosesFilesFirst) {
   EXPECT_EQ("half a bulletin", host.files["X.BBS"]);
   // The buffered bytes reach the file before any line of the report.
   const std::vector<std::string> expected_start = {
-      "create:X.BBS", "flush:X.BBS:15", "close:X.BBS", "console:"};
+      "create:X.BBS", "flush:X.BBS:15", "close:X.BBS", "console:\r\n"};
   EXPECT_EQ(expected_start, std::vector<std::string>(host.events.begin(),
                                                      host.events.begin() + 4));
-  EXPECT_TRUE(trap.TrapActive());
-  EXPECT_EQ(kOutOfStringSpace, trap.CurrentErrorCode());
 }
 
 TEST(ErrorTrap, WritesNoMessageLineForACodeWithoutARow) {
@@ -45,19 +49,23 @@ TEST(ErrorTrap, StaysIdleWhenNothingFails) {
   ErrorTrap trap(host);
   trap.Guard([&] { WriteConsoleLine(host, "work"); });
   EXPECT_EQ("work\r\n", host.console);
-  EXPECT_FALSE(trap.TrapActive());
-  EXPECT_EQ(kNoError, trap.CurrentErrorCode());
 }
 
-TEST(ErrorTrap, GivesStandardLibraryFailuresTheirCodes) {
+TEST(ErrorTrap, GivesFailuresThatAreNotOursTheirCodes) {
   struct Case {
     std::function<void()> work;
     std::string_view message;
   };
   const Case cases[] = {
       {[] { throw std::bad_alloc(); }, "OUT OF STRING SPACE ERROR!"},
-      {[] { throw std::length_error("text"); }, "ILLEGAL FUNCTION CALL ERROR!"},
-      {[] { throw std::out_of_range("mid"); }, "ILLEGAL FUNCTION CALL ERROR!"},
+      {[] {
+         Join({std::string(kMaxTextLength, 'x'), "y"});
+       },
+       "ILLEGAL FUNCTION CALL ERROR!"},
+      {[] { Mid("abc", 0, 1); }, "ILLEGAL FUNCTION CALL ERROR!"},
+      // An index past a container's end is a fault of the program, not a
+      // text operation's limit.
+      {[] { IndexPastAContainersEnd(); }, "INTERNAL ERROR!"},
       {[] { throw std::runtime_error("?"); }, "INTERNAL ERROR!"},
   };
   for (const Case& c : cases) {
@@ -83,10 +91,11 @@ TEST(ErrorTrap, EndsInTheFatalReportWhenClosingFails) {
   // The second failure's wording, none of the trap's upper-case lines.
   EXPECT_EQ(
       "\r\nDisk full in line No line number in module WINGLORE at address "
-      "0003:0002\r\n",
+      "0003:0003\r\n",
       host.console);
-  EXPECT_EQ(kDiskFull, trap.CurrentErrorCode());
   EXPECT_EQ(0, host.key_waits);  // nobody at a console
+  // The failed close released the file with nothing of its buffer.
+  EXPECT_EQ("", host.files["X.CLR"]);
 }
 
 TEST(FatalReport, WaitsForAKeyOnlyWhenAPersonIsAtTheConsole) {

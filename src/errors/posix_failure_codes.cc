@@ -20,10 +20,14 @@ ErrorCode CodeForHardwareFailure(FileOperation operation, int error) {
     case ETXTBSY:  // another process holds the file in a way that bars us
     case EROFS:    // the medium is write-protected
       return kPermissionDenied;
+#ifdef ENOMEDIUM  // Linux's own: other POSIX systems have no such report
     case ENOMEDIUM:
       return kDiskNotReady;
+#endif
+#ifdef EMEDIUMTYPE
     case EMEDIUMTYPE:
       return kDiskMediaError;
+#endif
     case EIO:
       return IsWrite(operation) ? kDeviceFault : kDeviceIoError;
     default:

@@ -16,52 +16,54 @@ TEST(SystemFailure, MapsEachOperationsErrnoToItsCode) {
     ErrorCode code;
   };
   const Case cases[] = {
-      {Op::kOpenForReading, {ENOENT}, 53},
-      {Op::kOpenForReading, {EMFILE}, 53},  // no free handle
-      {Op::kOpenForReading, {ENFILE}, 53},
-      {Op::kOpenForReading, {ENOENT, false, true}, 76},  // directory missing
-      {Op::kOpenForReading, {ENOTDIR}, 76},
-      {Op::kOpenForReading, {EACCES}, 75},
-      {Op::kOpenForReading, {EPERM}, 75},
-      {Op::kOpenForReading, {EISDIR}, 75},
-      {Op::kOpenForReading, {EIO}, 57},
-      {Op::kOpenForReading, {ENOMEDIUM}, 71},
-      {Op::kOpenForReading, {EMEDIUMTYPE}, 72},
-      {Op::kRead, {EIO}, 57},
-      {Op::kRead, {EISDIR}, 75},
-      {Op::kRead, {EINVAL}, 75},
-      {Op::kRead, {EINVAL, true}, 57},  // a character device
-      {Op::kCreate, {ENOENT}, 76},
-      {Op::kCreate, {ENOTDIR}, 76},
-      {Op::kCreate, {EACCES}, 75},
-      {Op::kCreate, {EPERM}, 75},
-      {Op::kCreate, {EISDIR}, 75},
-      {Op::kCreate, {EROFS}, 70},    // write-protected medium
-      {Op::kCreate, {ETXTBSY}, 70},  // another process's claim
-      {Op::kCreate, {ENOSPC}, 67},   // no room for the entry
-      {Op::kCreate, {EDQUOT}, 67},
-      {Op::kCreate, {EMFILE}, 67},
-      {Op::kCreate, {EINVAL}, 67},
-      {Op::kCreate, {ENAMETOOLONG}, 64},  // past the host's path limit
-      {Op::kReopenCreated, {ENOENT}, 53},
-      {Op::kReopenCreated, {EACCES}, 75},
-      {Op::kWrite, {0}, 61},  // took fewer bytes than given
-      {Op::kWrite, {ENOSPC}, 61},
-      {Op::kWrite, {EDQUOT}, 61},
-      {Op::kWrite, {EROFS}, 70},
-      {Op::kWrite, {EIO}, 25},  // a write fault
-      {Op::kWrite, {EINVAL, true}, 57},
-      {Op::kWrite, {EBADF}, 75},
-      {Op::kClose, {ENOSPC}, 61},
-      {Op::kClose, {EIO}, 25},
-      {Op::kClose, {EBADF}, 75},
-      {Op::kDelete, {ENOENT}, 53},
-      {Op::kDelete, {ENOTDIR}, 53},
-      {Op::kDelete, {EBUSY}, 53},
-      {Op::kDelete, {EACCES}, 75},
-      {Op::kDelete, {EPERM}, 75},
-      {Op::kDelete, {EISDIR}, 75},
-      {Op::kDelete, {EROFS}, 70},
+    {Op::kOpenForReading, {ENOENT}, 53},
+    {Op::kOpenForReading, {EMFILE}, 53},  // no free handle
+    {Op::kOpenForReading, {ENFILE}, 53},
+    {Op::kOpenForReading, {ENOENT, false, true}, 76},  // directory missing
+    {Op::kOpenForReading, {ENOTDIR}, 76},
+    {Op::kOpenForReading, {EACCES}, 75},
+    {Op::kOpenForReading, {EPERM}, 75},
+    {Op::kOpenForReading, {EISDIR}, 75},
+    {Op::kOpenForReading, {EIO}, 57},
+#if defined(ENOMEDIUM) && defined(EMEDIUMTYPE)
+    {Op::kOpenForReading, {ENOMEDIUM}, 71},
+    {Op::kOpenForReading, {EMEDIUMTYPE}, 72},
+#endif
+    {Op::kRead, {EIO}, 57},
+    {Op::kRead, {EISDIR}, 75},
+    {Op::kRead, {EINVAL}, 75},
+    {Op::kRead, {EINVAL, true}, 57},  // a character device
+    {Op::kCreate, {ENOENT}, 76},
+    {Op::kCreate, {ENOTDIR}, 76},
+    {Op::kCreate, {EACCES}, 75},
+    {Op::kCreate, {EPERM}, 75},
+    {Op::kCreate, {EISDIR}, 75},
+    {Op::kCreate, {EROFS}, 70},    // write-protected medium
+    {Op::kCreate, {ETXTBSY}, 70},  // another process's claim
+    {Op::kCreate, {ENOSPC}, 67},   // no room for the entry
+    {Op::kCreate, {EDQUOT}, 67},
+    {Op::kCreate, {EMFILE}, 67},
+    {Op::kCreate, {EINVAL}, 67},
+    {Op::kCreate, {ENAMETOOLONG}, 64},  // past the host's path limit
+    {Op::kReopenCreated, {ENOENT}, 53},
+    {Op::kReopenCreated, {EACCES}, 75},
+    {Op::kWrite, {0}, 61},  // took fewer bytes than given
+    {Op::kWrite, {ENOSPC}, 61},
+    {Op::kWrite, {EDQUOT}, 61},
+    {Op::kWrite, {EROFS}, 70},
+    {Op::kWrite, {EIO}, 25},  // a write fault
+    {Op::kWrite, {EINVAL, true}, 57},
+    {Op::kWrite, {EBADF}, 75},
+    {Op::kClose, {ENOSPC}, 61},
+    {Op::kClose, {EIO}, 25},
+    {Op::kClose, {EBADF}, 75},
+    {Op::kDelete, {ENOENT}, 53},
+    {Op::kDelete, {ENOTDIR}, 53},
+    {Op::kDelete, {EBUSY}, 53},
+    {Op::kDelete, {EACCES}, 75},
+    {Op::kDelete, {EPERM}, 75},
+    {Op::kDelete, {EISDIR}, 75},
+    {Op::kDelete, {EROFS}, 70},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()

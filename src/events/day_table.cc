@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "events/event_record.h"
-#include "events/line_reader.h"
+#include "text/text.h"
 
 namespace winglore {
 
@@ -20,24 +20,29 @@ std::string DateText(const CalendarDate& date) {
   return text;
 }
 
-DayTable LoadDayTable(Host& host) {
+DayTable SelectDay(LineReader& reader, Clock& clock) {
   DayTable table;
-  WriteConsoleLine(host, "Initializing Array.");
-  WriteConsoleLine(host, "Reading WINGLORE.DAT.");
-  LineReader reader(host);
-  reader.Open("WINGLORE.DAT");
-  WriteConsoleLine(host, "Processing Events.");
   CalendarDate keyed_date;
   std::string today_key;
   while (!reader.AtEnd()) {
     const std::string& line = reader.ReadLine();
-    const CalendarDate today = host.Today();
+    const CalendarDate today = clock.Today();
     if (today_key.empty() || !(today == keyed_date)) {
       keyed_date = today;
       today_key = Mid(DateText(today), 1, 5);
     }
     if (DayKey(line) == today_key) table.Add(line);
   }
+  return table;
+}
+
+DayTable LoadDayTable(Host& host) {
+  WriteConsoleLine(host, "Initializing Array.");
+  WriteConsoleLine(host, Join({"Reading ", kEventFileName, "."}));
+  LineReader reader(host);
+  reader.Open(kEventFileName);
+  WriteConsoleLine(host, "Processing Events.");
+  DayTable table = SelectDay(reader, host);
   reader.Close();
   return table;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "events/event_record.h"
+#include "events/line_reader.h"
 #include "host/host.h"
 
 namespace winglore {
@@ -29,9 +30,16 @@ class DayTable {
 // "MM-DD-YYYY".
 std::string DateText(const CalendarDate& date);
 
-// Reads WINGLORE.DAT from the current directory and keeps the lines whose
-// first five characters are today's month and day. The clock is read for
-// every line, so lines read after midnight are compared with the new day.
+// The event file, looked up in the current directory.
+inline constexpr std::string_view kEventFileName = "WINGLORE.DAT";
+
+// Reads every line left in `reader` and keeps those whose first five
+// characters are today's month and day. The clock is read for every line, so
+// lines read after midnight are compared with the new day.
+DayTable SelectDay(LineReader& reader, Clock& clock);
+
+// The phase: its progress lines around opening the event file, the day's
+// selection, and the close.
 DayTable LoadDayTable(Host& host);
 
 }  // namespace winglore

@@ -6,10 +6,6 @@
 #include "errors/failure.h"
 
 namespace winglore {
-namespace {
-constexpr std::size_t kWriteBufferSize = 512;
-}  // namespace
-
 void FakeHost::WriteConsole(std::string_view bytes) {
   console.append(bytes);
   events.push_back("console:" + std::string(bytes));
@@ -59,7 +55,7 @@ FileId FakeHost::OpenForReading(std::string_view name) {
   if (files.find(name) == files.end())
     RaiseError(kFileNotFound, Place::kUnknown);
   events.push_back("open:" + std::string(name));
-  open_[next_file_] = OpenFile{std::string(name), false, 0, {}};
+  open_[next_file_].name = std::string(name);
   return next_file_++;
 }
 
@@ -81,38 +77,53 @@ FileId FakeHost::CreateForWriting(std::string_view name) {
   }
   files[std::string(name)].clear();
   events.push_back("create:" + std::string(name));
-  open_[next_file_] = OpenFile{std::string(name), true, 0, {}};
+  OpenFile& file = open_[next_file_];
+  file.name = std::string(name);
+  file.is_for_writing = true;
   return next_file_++;
 }
 
-void FakeHost::HandOver(OpenFile& file) {
-  if (const auto code = TakeArmed(Call::kWrite)) {
-    file.buffer.clear();
-    RaiseError(*code, Place::kWrite);
+// The file system's side of one open bulletin: what it takes lands in
+// `files`, unless a failure is armed.
+class FakeHost::FileTarget final : public HandOverTarget {
+ public:
+  FileTarget(FakeHost& host, FileId id) : host_(host), id_(id) {}
+
+  HandOverResult HandOver(std::string_view bytes) override {
+    if (const auto code = host_.TakeArmed(Call::kWrite)) return {0, *code};
+    const std::string& name = host_.open_.at(id_).name;
+    host_.files[name] += bytes;
+    host_.events.push_back("flush:" + name + ":" +
+                           std::to_string(bytes.size()));
+    return {bytes.size(), kNoError};
   }
-  files[file.name] += file.buffer;
-  events.push_back("flush:" + file.name + ":" +
-                   std::to_string(file.buffer.size()));
-  file.buffer.clear();
-}
+
+  void Release() noexcept override { host_.open_.erase(id_); }
+
+ private:
+  FakeHost& host_;
+  FileId id_;
+};
 
 void FakeHost::Write(FileId id, std::string_view bytes) {
   OpenFile& file = Find(id);
   if (writes_until_out_of_memory_ > 0 && --writes_until_out_of_memory_ == 0) {
     throw std::bad_alloc();
   }
-  for (char byte : bytes) {
-    if (file.buffer.size() == kWriteBufferSize) HandOver(file);
-    file.buffer += byte;
-  }
+  FileTarget target(*this, id);
+  file.write_buffer.Append(target, bytes, Place::kWrite);
 }
 
 void FakeHost::Close(FileId id) {
-  OpenFile file = Find(id);
+  OpenFile& file = Find(id);
+  if (file.is_for_writing) {
+    FileTarget target(*this, id);
+    file.write_buffer.Flush(target, Place::kCloseWriting);
+  }
+  const std::string name = file.name;
   open_.erase(id);
   RaiseIfArmed(Call::kClose);
-  if (file.is_for_writing) HandOver(file);
-  events.push_back("close:" + file.name);
+  events.push_back("close:" + name);
 }
 
 void FakeHost::CloseAllFiles() {

@@ -9,6 +9,7 @@
 
 #include "errors/error_code.h"
 #include "host/host.h"
+#include "host/write_buffer.h"
 
 namespace winglore {
 
@@ -23,7 +24,9 @@ class FakeHost : public Host {
   void RestoreConsole() override;
   bool ConsoleIsInteractive() override { return is_interactive; }
   void AwaitKeyPress() override;
-  std::string RawCommandTail() override { return raw_tail; }
+  std::vector<std::string_view> CommandArguments() override {
+    return {raw_tail};
+  }
   CalendarDate Today() override;
   FileId OpenForReading(std::string_view name) override;
   std::size_t Read(FileId file, char* buffer, std::size_t size) override;
@@ -34,13 +37,15 @@ class FakeHost : public Host {
   void Delete(std::string_view name) override;
 
   // The next `call`, after `calls_to_pass` more of them have run, raises
-  // `code` instead of doing its work; a write so armed takes nothing.
+  // `code` instead of doing its work. kWrite arms the next hand-over of a
+  // full buffer or of a closing file's rest: it takes nothing.
   void ArmFailure(Call call, ErrorCode code, int calls_to_pass = 0) {
     armed_[call] = {code, calls_to_pass};
   }
   // The `count`th Write from now runs out of memory before it takes a byte.
   void ArmOutOfMemoryOnWrite(int count) { writes_until_out_of_memory_ = count; }
 
+  // Handed over as the one raw text, as Windows hands it.
   std::string raw_tail;
   CalendarDate today{2026, 7, 4};
   std::function<CalendarDate()> clock;  // when set, read instead of `today`
@@ -59,12 +64,12 @@ class FakeHost : public Host {
     std::string name;
     bool is_for_writing = false;
     std::size_t read_offset = 0;
-    std::string buffer;
+    WriteBuffer write_buffer;
   };
+  class FileTarget;
 
   void RaiseIfArmed(Call call);
   OpenFile& Find(FileId file);
-  void HandOver(OpenFile& file);
 
   struct Armed {
     ErrorCode code;

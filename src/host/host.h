@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace winglore {
 
@@ -16,12 +17,20 @@ struct CalendarDate {
 
 using FileId = int;
 
-// Everything the program asks of the system. File operations that fail raise
-// the failure's code; console operations never fail.
-class Host {
+// Where the program reads today's date.
+class Clock {
  public:
-  virtual ~Host() = default;
+  virtual ~Clock() = default;
+  // Today's local date, read from the clock at the moment of the call.
+  virtual CalendarDate Today() = 0;
+};
 
+// Everything the program asks of the system. File operations that fail raise
+// the failure's code; console operations never fail. A new host implements
+// all of it; the rules the hosts share (the bulletin buffer, the name checks)
+// live beside this interface, not in any one host.
+class Host : public Clock {
+ public:
   // The bytes as they stand; a failed write goes unnoticed.
   virtual void WriteConsole(std::string_view bytes) = 0;
   // Palette numbers 0 to 15 (0 black, 7 light grey). Leaves no trace in
@@ -36,11 +45,10 @@ class Host {
   // without echoing it.
   virtual void AwaitKeyPress() = 0;
 
-  // The command line after the program's name, as the system hands it over.
-  virtual std::string RawCommandTail() = 0;
-
-  // Today's local date, read from the clock at the moment of the call.
-  virtual CalendarDate Today() = 0;
+  // The command line after the program's name, as the system hands it over:
+  // the arguments one by one where it splits them (POSIX), or the one raw
+  // text where it does not (Windows). Valid for the whole run.
+  virtual std::vector<std::string_view> CommandArguments() = 0;
 
   // Opens an existing file read only, with no exclusive claim.
   virtual FileId OpenForReading(std::string_view name) = 0;
@@ -48,8 +56,8 @@ class Host {
   virtual std::size_t Read(FileId file, char* buffer, std::size_t size) = 0;
   // Empties an existing file of that name for rewriting, or creates it.
   virtual FileId CreateForWriting(std::string_view name) = 0;
-  // Bytes collect in the file's 512-byte buffer; a full buffer goes to the
-  // file system when the next byte arrives.
+  // Bytes collect in the file's 512-byte buffer (a WriteBuffer); a full
+  // buffer goes to the file system when the next byte arrives.
   virtual void Write(FileId file, std::string_view bytes) = 0;
   // Hands over what is still buffered, then closes. The file is released
   // even when this fails.
@@ -60,10 +68,7 @@ class Host {
 };
 
 // One console line: the text, then CR LF.
-inline void WriteConsoleLine(Host& host, std::string_view text) {
-  host.WriteConsole(text);
-  host.WriteConsole("\r\n");
-}
+void WriteConsoleLine(Host& host, std::string_view text);
 
 }  // namespace winglore
 

@@ -15,11 +15,11 @@
 #include "errors/failure.h"
 #include "errors/posix_failure_codes.h"
 #include "host/dos_names.h"
+#include "host/system_host.h"
 
 namespace winglore {
 namespace {
 
-constexpr std::size_t kWriteBufferSize = 512;
 // The read-ahead a DOS host's disk buffers gave: one system call per 64 KiB.
 constexpr std::size_t kReadAheadSize = std::size_t{64} * 1024;
 
@@ -100,15 +100,6 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
 
 }  // namespace
 
-std::string JoinArguments(int argc, const char* const* argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
-  return tail;
-}
-
 std::string MatchExistingCase(std::string_view name) {
   std::string path;
   std::size_t position = 0;
@@ -133,8 +124,15 @@ std::string MatchExistingCase(std::string_view name) {
   return path;
 }
 
+Host& SystemHost(int argc, const char* const* argv) {
+  static PosixHost host(argc, argv);
+  return host;
+}
+
+// Keeps argv as the system handed it: nothing is copied, so nothing is
+// allocated before the error trap stands.
 PosixHost::PosixHost(int argc, const char* const* argv)
-    : arguments_(argv, argv + argc) {
+    : argc_(argc), argv_(argv) {
   // A reader that went away must not kill the run: the console write fails
   // quietly instead, and the run goes on to its normal end.
   std::signal(SIGPIPE, SIG_IGN);
@@ -194,11 +192,10 @@ void PosixHost::AwaitKeyPress() {
   ::tcsetattr(0, TCSANOW, &saved);
 }
 
-std::string PosixHost::RawCommandTail() {
-  std::vector<const char*> argv;
-  for (const std::string& argument : arguments_)
-    argv.push_back(argument.c_str());
-  return JoinArguments(static_cast<int>(argv.size()), argv.data());
+std::vector<std::string_view> PosixHost::CommandArguments() {
+  std::vector<std::string_view> arguments;
+  for (int i = 1; i < argc_; ++i) arguments.emplace_back(argv_[i]);
+  return arguments;
 }
 
 CalendarDate PosixHost::Today() {
@@ -218,15 +215,52 @@ CalendarDate PosixHost::Today() {
   return today_;
 }
 
+// One open bulletin as its write buffer sees it.
+class PosixHost::FileTarget final : public HandOverTarget {
+ public:
+  FileTarget(PosixHost& host, FileId id, const OpenFile& file)
+      : host_(host),
+        id_(id),
+        descriptor_(file.descriptor),
+        is_character_device_(file.is_character_device) {}
+
+  HandOverResult HandOver(std::string_view bytes) override {
+    std::size_t taken = 0;
+    while (taken < bytes.size()) {
+      const ssize_t written =
+          ::write(descriptor_, bytes.data() + taken, bytes.size() - taken);
+      if (written < 0 && errno == EINTR) continue;
+      if (written < 0) {
+        return {taken, CodeForSystemFailure(FileOperation::kWrite,
+                                            {errno, is_character_device_})};
+      }
+      if (written == 0) return {taken, kNoError};
+      taken += static_cast<std::size_t>(written);
+    }
+    return {taken, kNoError};
+  }
+
+  void Release() noexcept override { host_.Release(id_); }
+
+ private:
+  PosixHost& host_;
+  FileId id_;
+  int descriptor_;
+  bool is_character_device_;
+};
+
 PosixHost::OpenFile& PosixHost::Find(FileId file) {
   const auto found = files_.find(file);
   if (found == files_.end()) RaiseError(kBadFileNameOrNumber, Place::kUnknown);
   return found->second;
 }
 
-FileId PosixHost::Register(OpenFile file) {
-  const FileId id = next_file_++;
-  files_.emplace(id, std::move(file));
+FileId PosixHost::Register(std::string full_name, bool is_for_writing) {
+  const FileId id = next_file_;
+  OpenFile& file = files_[id];
+  ++next_file_;
+  file.full_name = std::move(full_name);
+  file.is_for_writing = is_for_writing;
   return id;
 }
 
@@ -237,49 +271,58 @@ bool PosixHost::IsOpen(const std::string& full_name) const {
   return false;
 }
 
+void PosixHost::Release(FileId id) noexcept {
+  const auto found = files_.find(id);
+  if (found == files_.end()) return;
+  if (found->second.descriptor >= 0) ::close(found->second.descriptor);
+  files_.erase(found);
+}
+
 FileId PosixHost::OpenForReading(std::string_view name) {
   CheckName(name, Place::kOpenForReading);
   const std::string path = MatchExistingCase(name);
+  const FileId id = Register(FullName(path), false);
   const int descriptor = OpenRetrying(path, O_RDONLY);
   if (descriptor < 0) {
     const int error = errno;
+    Release(id);
     RaiseSystemFailure(
         FileOperation::kOpenForReading,
         {error, false, error == ENOENT && !IsDirectory(DirectoryOf(path))});
   }
+  OpenFile& file = files_.at(id);
+  file.descriptor = descriptor;
   struct stat status {};
   if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
-    ::close(descriptor);
+    Release(id);
     RaiseSystemFailure(FileOperation::kOpenForReading, {EISDIR});
   }
-  OpenFile file;
-  file.descriptor = descriptor;
-  file.full_name = FullName(path);
   file.is_character_device = S_ISCHR(status.st_mode);
-  return Register(std::move(file));
+  return id;
 }
 
 std::size_t PosixHost::Read(FileId id, char* buffer, std::size_t size) {
   OpenFile& file = Find(id);
-  if (file.read_offset == file.buffer.size()) {
-    file.buffer.resize(kReadAheadSize);
+  if (file.read_offset == file.read_ahead.size()) {
+    file.read_ahead.resize(kReadAheadSize);
     ssize_t got;
     do {
-      got = ::read(file.descriptor, file.buffer.data(), file.buffer.size());
+      got = ::read(file.descriptor, file.read_ahead.data(),
+                   file.read_ahead.size());
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
       const int error = errno;
-      file.buffer.clear();
+      file.read_ahead.clear();
       file.read_offset = 0;
       RaiseSystemFailure(FileOperation::kRead,
                          {error, file.is_character_device});
     }
-    file.buffer.resize(static_cast<std::size_t>(got));
+    file.read_ahead.resize(static_cast<std::size_t>(got));
     file.read_offset = 0;
   }
   const std::size_t count =
-      std::min(size, file.buffer.size() - file.read_offset);
-  file.buffer.copy(buffer, count, file.read_offset);
+      std::min(size, file.read_ahead.size() - file.read_offset);
+  file.read_ahead.copy(buffer, count, file.read_offset);
   file.read_offset += count;
   return count;
 }
@@ -287,64 +330,42 @@ std::size_t PosixHost::Read(FileId id, char* buffer, std::size_t size) {
 FileId PosixHost::CreateForWriting(std::string_view name) {
   CheckName(name, Place::kCreate);
   const std::string path = MatchExistingCase(name);
-  const std::string full_name = FullName(path);
+  std::string full_name = FullName(path);
   if (IsOpen(full_name)) RaiseError(kFileAlreadyOpen, Place::kCreate);
+  const FileId id = Register(std::move(full_name), true);
+  const auto fail = [this, id](FileOperation operation, int error) {
+    Release(id);
+    RaiseSystemFailure(operation, {error});
+  };
   int descriptor = OpenRetrying(path, O_WRONLY | O_TRUNC);
   if (descriptor < 0 && errno == ENOENT) {
     // Not there yet: make it, then open what was made, as a DOS create does.
     const int created = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (created < 0) RaiseSystemFailure(FileOperation::kCreate, {errno});
+    if (created < 0) fail(FileOperation::kCreate, errno);
     ::close(created);
     descriptor = OpenRetrying(path, O_WRONLY);
-    if (descriptor < 0) {
-      RaiseSystemFailure(FileOperation::kReopenCreated, {errno});
-    }
+    if (descriptor < 0) fail(FileOperation::kReopenCreated, errno);
   } else if (descriptor < 0) {
-    RaiseSystemFailure(FileOperation::kCreate, {errno});
+    fail(FileOperation::kCreate, errno);
   }
-  OpenFile file;
+  OpenFile& file = files_.at(id);
   file.descriptor = descriptor;
-  file.full_name = full_name;
-  file.is_for_writing = true;
   file.is_character_device = IsCharacterDevice(descriptor);
-  file.buffer.reserve(kWriteBufferSize);
-  return Register(std::move(file));
+  return id;
 }
 
 void PosixHost::Write(FileId id, std::string_view bytes) {
   OpenFile& file = Find(id);
-  while (!bytes.empty()) {
-    if (file.buffer.size() == kWriteBufferSize) Flush(id, file);
-    const std::size_t room = kWriteBufferSize - file.buffer.size();
-    const std::size_t count = std::min(room, bytes.size());
-    file.buffer.append(bytes.substr(0, count));
-    bytes.remove_prefix(count);
-  }
-}
-
-void PosixHost::Flush(FileId id, OpenFile& file) {
-  std::string_view pending = file.buffer;
-  while (!pending.empty()) {
-    const ssize_t written =
-        ::write(file.descriptor, pending.data(), pending.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      // Release the file before raising: it keeps what the disk took, and the
-      // trap's close must not try the same bytes a second time.
-      const SystemFailure failure{written < 0 ? errno : 0,
-                                  file.is_character_device};
-      ::close(file.descriptor);
-      files_.erase(id);
-      RaiseSystemFailure(FileOperation::kWrite, failure);
-    }
-    pending.remove_prefix(static_cast<std::size_t>(written));
-  }
-  file.buffer.clear();
+  FileTarget target(*this, id, file);
+  file.write_buffer.Append(target, bytes, Place::kWrite);
 }
 
 void PosixHost::Close(FileId id) {
   OpenFile& file = Find(id);
-  if (file.is_for_writing) Flush(id, file);
+  if (file.is_for_writing) {
+    FileTarget target(*this, id, file);
+    file.write_buffer.Flush(target, Place::kCloseWriting);
+  }
   const int descriptor = file.descriptor;
   const bool is_character_device = file.is_character_device;
   const bool is_for_writing = file.is_for_writing;

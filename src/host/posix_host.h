@@ -7,12 +7,9 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/write_buffer.h"
 
 namespace winglore {
-
-// argv[1..] joined with one blank between arguments: the nearest POSIX has to
-// the one command tail a DOS program is handed.
-std::string JoinArguments(int argc, const char* const* argv);
 
 // Finds the existing spelling of a name on a file system that tells case
 // apart. Each part of the name (split at \ or /) that does not exist as
@@ -33,7 +30,7 @@ class PosixHost : public Host {
   void RestoreConsole() override;
   bool ConsoleIsInteractive() override;
   void AwaitKeyPress() override;
-  std::string RawCommandTail() override;
+  std::vector<std::string_view> CommandArguments() override;
   CalendarDate Today() override;
   FileId OpenForReading(std::string_view name) override;
   std::size_t Read(FileId file, char* buffer, std::size_t size) override;
@@ -49,16 +46,22 @@ class PosixHost : public Host {
     std::string full_name;  // for telling a second open of the same file
     bool is_for_writing = false;
     bool is_character_device = false;
-    std::string buffer;           // bytes read ahead, or bytes not yet written
+    std::string read_ahead;
     std::size_t read_offset = 0;  // next unread byte of the read-ahead
+    WriteBuffer write_buffer;
   };
+  class FileTarget;
 
   OpenFile& Find(FileId file);
-  FileId Register(OpenFile file);
+  // Makes the record first, so that a descriptor opened into it afterwards
+  // is never lost to a failed allocation.
+  FileId Register(std::string full_name, bool is_for_writing);
   bool IsOpen(const std::string& full_name) const;
-  void Flush(FileId file, OpenFile& open_file);
+  // Closes the descriptor and forgets the file, reporting nothing.
+  void Release(FileId file) noexcept;
 
-  std::vector<std::string> arguments_;
+  int argc_;
+  const char* const* argv_;
   bool stdout_is_terminal_ = false;
   bool colours_set_ = false;
   std::map<FileId, OpenFile> files_;

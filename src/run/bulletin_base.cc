@@ -4,6 +4,15 @@
 
 namespace winglore {
 
+std::string JoinArguments(const std::vector<std::string_view>& arguments) {
+  std::string tail;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) tail += ' ';
+    tail += arguments[i];
+  }
+  return tail;
+}
+
 std::string CommandTail(std::string_view raw_tail) {
   const std::size_t first = raw_tail.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
@@ -29,7 +38,7 @@ std::string BulletinBaseOf(std::string_view tail) {
 
 std::string ReadBulletinBase(Host& host) {
   WriteConsoleLine(host, "Reading Command Line Parameters.");
-  const std::string tail = CommandTail(host.RawCommandTail());
+  const std::string tail = CommandTail(JoinArguments(host.CommandArguments()));
   WriteConsoleLine(host, Join({"Command= ", tail}));
   return BulletinBaseOf(tail);
 }

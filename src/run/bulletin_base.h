@@ -3,10 +3,16 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/host.h"
 
 namespace winglore {
+
+// The arguments as the host hands them over, joined with one blank between
+// them: the nearest a system that splits the command line has to the one
+// command tail a DOS program is handed.
+std::string JoinArguments(const std::vector<std::string_view>& arguments);
 
 // The raw tail with leading blanks skipped, cut at the first CR or NUL, and
 // a to z upper-cased; nothing else changes.

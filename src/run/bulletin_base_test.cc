@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "host/fake_host.h"
-#include "host/posix_host.h"
 
 namespace winglore {
 namespace {
@@ -49,10 +48,12 @@ TEST(BulletinBase, CutsTheValueOfTheFirstOption) {
 }
 
 TEST(BulletinBase, JoinsSeparateArgumentsWithOneBlank) {
-  const char* argv[] = {"winglore", "/d:x", "", "/Y "};
-  EXPECT_EQ("/d:x  /Y ", JoinArguments(4, argv));
-  EXPECT_EQ("", JoinArguments(1, argv));
-  EXPECT_EQ("X", BulletinBaseOf(CommandTail(JoinArguments(4, argv))));
+  const std::vector<std::string_view> arguments = {"/d:x", "", "/Y "};
+  EXPECT_EQ("/d:x  /Y ", JoinArguments(arguments));
+  EXPECT_EQ("", JoinArguments({}));
+  // A host that hands the command line over whole hands over one piece.
+  EXPECT_EQ("  /d:x /Y", JoinArguments({"  /d:x /Y"}));
+  EXPECT_EQ("X", BulletinBaseOf(CommandTail(JoinArguments(arguments))));
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
-#include "host/posix_host.h"
+#include "host/system_host.h"
 #include "run/run_program.h"
 
 int main(int argc, char** argv) {
-  winglore::PosixHost host(argc, argv);
-  winglore::RunProgram(host);
+  winglore::RunProgram(winglore::SystemHost(argc, argv));
   // Board event scripts run utilities in sequence and rely on status 0; the
   // transcript tells the ends apart.
   return 0;

@@ -1,7 +1,7 @@
 #include "run/run_program.h"
 
 #include "bulletin/cleanup.h"
-#include "bulletin/layouts.h"
+#include "bulletin/file_frame.h"
 #include "errors/error_trap.h"
 #include "events/day_table.h"
 #include "run/bulletin_base.h"
@@ -36,7 +36,12 @@ void RunPhases(Host& host) {
 
 void RunProgram(Host& host) {
   ErrorTrap trap = InstallErrorTrap(host);
-  trap.Guard([&host] { RunPhases(host); });
+  trap.Guard([&host] {
+    RunPhases(host);
+    // Every phase closes its own files. Should one ever leave a file open,
+    // its close belongs here, where a failure of it is still reported.
+    host.CloseAllFiles();
+  });
   EndRun(host);
 }
 
@@ -44,8 +49,10 @@ void EndRun(Host& host) {
   try {
     host.CloseAllFiles();
   } catch (...) {
-    // Every end closes its files before it gets here; a failure now has no
-    // report left to go into.
+    // Every end has closed its files by now, or tried to in the trap; a close
+    // that still fails has only the fatal report left to tell it.
+    const Failure failure = CurrentFailure();
+    FatalReport(host, failure.code(), failure.place());
   }
   host.RestoreConsole();
 }

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace winglore {
 namespace {
@@ -26,14 +26,25 @@ TEST(Mid, TakesOneBasedSubstringsClippedToTheText) {
 }
 
 TEST(Mid, RejectsStartBelowOneAndNegativeCount) {
-  EXPECT_THROW(Mid("abc", 0, 1), std::out_of_range);
-  EXPECT_THROW(Mid("abc", 1, -1), std::out_of_range);
+  for (const auto& [start, count] : {std::pair{0L, 1L}, std::pair{1L, -1L}}) {
+    try {
+      Mid("abc", start, count);
+      ADD_FAILURE() << "no failure for " << start << ", " << count;
+    } catch (const TextLimitExceeded& failure) {
+      EXPECT_EQ(TextLimitExceeded::Kind::kOutOfRange, failure.kind());
+    }
+  }
 }
 
 TEST(Join, ConcatenatesUpToTheTextLimit) {
   const std::string almost(kMaxTextLength - 3, 'x');
   EXPECT_EQ(kMaxTextLength, Join({almost, "abc"}).size());
-  EXPECT_THROW(Join({almost, "abcd"}), std::length_error);
+  try {
+    Join({almost, "abcd"});
+    ADD_FAILURE() << "a text past the limit was made";
+  } catch (const TextLimitExceeded& failure) {
+    EXPECT_EQ(TextLimitExceeded::Kind::kTooLong, failure.kind());
+  }
   EXPECT_EQ("Command= /D:X", Join({"Command= ", "/D:X"}));
   EXPECT_EQ("", Join({}));
 }
