@@ -7,6 +7,7 @@
 
 #include "errors/failure.h"
 #include "host/fake_host.h"
+#include "raised_code.h"
 
 namespace winglore {
 namespace {
@@ -138,12 +139,7 @@ TEST(LineReader, RaisesCode5ForALineOf32767Characters) {
        {std::string(32767, 'x'), std::string(32767, 'x') + "\r\n",
         "short\r\n" + std::string(40000, 'x')}) {
     SCOPED_TRACE(bytes.size());
-    try {
-      ReadAllLines(bytes);
-      ADD_FAILURE() << "no failure raised";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(5, failure.code());
-    }
+    EXPECT_EQ(5, testing::RaisedCode([&] { ReadAllLines(bytes); }));
   }
 }
 
@@ -176,12 +172,7 @@ TEST(LineReader, RaisesCode62WhenReadAtItsEnd) {
   LineReader reader(host);
   reader.Open(kFileName);
   ASSERT_TRUE(reader.AtEnd());
-  try {
-    reader.ReadLine();
-    ADD_FAILURE() << "no failure raised";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(62, failure.code());
-  }
+  EXPECT_EQ(62, testing::RaisedCode([&] { reader.ReadLine(); }));
 }
 
 TEST(LineReader, PassesReadFailuresOn) {
@@ -190,12 +181,7 @@ TEST(LineReader, PassesReadFailuresOn) {
   LineReader reader(host);
   reader.Open(kFileName);
   host.ArmFailure(FakeHost::Call::kRead, 57);
-  try {
-    reader.AtEnd();
-    ADD_FAILURE() << "no failure raised";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(57, failure.code());
-  }
+  EXPECT_EQ(57, testing::RaisedCode([&] { reader.AtEnd(); }));
 }
 
 }  // namespace

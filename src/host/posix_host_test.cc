@@ -10,6 +10,7 @@
 
 #include "errors/failure.h"
 #include "program_runner.h"
+#include "raised_code.h"
 
 namespace winglore {
 namespace {
@@ -34,15 +35,6 @@ class PosixHostTest : public ::testing::Test {
     std::ifstream in(Path(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  static ErrorCode CodeOf(const std::function<void()>& operation) {
-    try {
-      operation();
-    } catch (const Failure& failure) {
-      return failure.code();
-    }
-    return kNoError;
-  }
-
   std::string root_;
   const char* argv_[1] = {"winglore"};
   PosixHost host_{1, argv_};
@@ -93,23 +85,29 @@ TEST_F(PosixHostTest, HandsBytesOverOneFullBufferAtATime) {
 
 TEST_F(PosixHostTest, RefusesASecondOpenOfTheSameFile) {
   const FileId file = host_.CreateForWriting(Path("OUT.BBS"));
+  EXPECT_EQ(kFileAlreadyOpen, testing::RaisedCode([&] {
+              host_.CreateForWriting(Path("out.bbs"));
+            }));
   EXPECT_EQ(kFileAlreadyOpen,
-            CodeOf([&] { host_.CreateForWriting(Path("out.bbs")); }));
-  EXPECT_EQ(kFileAlreadyOpen, CodeOf([&] { host_.Delete(Path("OUT.BBS")); }));
+            testing::RaisedCode([&] { host_.Delete(Path("OUT.BBS")); }));
   host_.CloseAllFiles();
-  EXPECT_EQ(kNoError, CodeOf([&] {
+  EXPECT_EQ(kNoError, testing::RaisedCode([&] {
               host_.Close(host_.CreateForWriting(Path("OUT.BBS")));
             }));
   (void)file;
 }
 
 TEST_F(PosixHostTest, ChecksNamesBeforeTouchingAnything) {
+  EXPECT_EQ(kBadFileName, testing::RaisedCode([&] {
+              host_.CreateForWriting(Path("NINECHARS.BBS"));
+            }));
+  EXPECT_EQ(kDeviceUnavailable, testing::RaisedCode([&] {
+              host_.CreateForWriting("C:\\BBS\\X.BBS");
+            }));
   EXPECT_EQ(kBadFileName,
-            CodeOf([&] { host_.CreateForWriting(Path("NINECHARS.BBS")); }));
-  EXPECT_EQ(kDeviceUnavailable,
-            CodeOf([&] { host_.CreateForWriting("C:\\BBS\\X.BBS"); }));
-  EXPECT_EQ(kBadFileName, CodeOf([&] { host_.Delete(Path("*.BBS")); }));
-  EXPECT_EQ(kBadFileNameOrNumber, CodeOf([&] { host_.OpenForReading(""); }));
+            testing::RaisedCode([&] { host_.Delete(Path("*.BBS")); }));
+  EXPECT_EQ(kBadFileNameOrNumber,
+            testing::RaisedCode([&] { host_.OpenForReading(""); }));
   EXPECT_TRUE(fs::is_empty(root_));
 }
 
