@@ -2,10 +2,10 @@
 // lines with their whole 70-character text and continuation lines, some past
 // the columns shown.
 //
-// Each layout runs against two hosts: the test suite's FakeHost, which keeps
-// every byte and every hand-over as the tests see them, and a host that only
-// counts the bytes, which leaves the cost of laying the lines out. The gap
-// between the two is the fake's own bookkeeping, not the program's.
+// Each layout runs twice: through the file frame over the test suite's
+// FakeHost, which keeps every byte and every hand-over as the tests see
+// them, and alone into a sink that only counts the bytes, which leaves the
+// cost of laying the lines out.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "bulletin/file_frame.h"
 #include "bulletin/layouts.h"
 #include "events/day_table.h"
 #include "host/fake_host.h"
@@ -24,15 +25,7 @@ constexpr Masthead kMasthead{"(C) 2026 The WINGLORE Authors",
                              "this SPITFIRE BBS"};
 constexpr std::string_view kBase = "OUT";
 
-// The only two places that call the layouts: how they are called may change
-// (a byte sink in place of a host and a base), and the benchmarks below stay
-// as they are.
-void LayOutPlain(Host& host, const DayTable& table) {
-  WritePlainBulletin(host, kBase, table, kMasthead);
-}
-void LayOutColour(Host& host, const DayTable& table) {
-  WriteColourBulletin(host, kBase, table, kMasthead);
-}
+using Render = void (*)(const DayTable&, const Masthead&, ByteSink&);
 
 // Two events for every continuation line; every fifth line runs past the
 // columns a bulletin shows.
@@ -55,34 +48,22 @@ DayTable FullDay() {
   return table;
 }
 
-// Takes the bulletin's bytes and drops them: nothing is kept, buffered or
-// logged, so what is left to time is the layout.
-class CountingHost : public FakeHost {
+// Takes the bulletin's bytes and drops them: nothing is kept or buffered,
+// so what is left to time is the layout.
+class CountingSink : public ByteSink {
  public:
-  void WriteConsole(std::string_view bytes) override {
-    console_bytes_ += bytes.size();
-  }
-  FileId CreateForWriting(std::string_view /*name*/) override { return 1; }
-  void Write(FileId /*file*/, std::string_view bytes) override {
-    file_bytes_ += bytes.size();
-  }
-  void Close(FileId /*file*/) override {}
-
-  std::size_t file_bytes() const { return file_bytes_; }
-  std::size_t console_bytes() const { return console_bytes_; }
+  void Write(std::string_view bytes) override { bytes_ += bytes.size(); }
+  std::size_t bytes() const { return bytes_; }
 
  private:
-  std::size_t file_bytes_ = 0;
-  std::size_t console_bytes_ = 0;
+  std::size_t bytes_ = 0;
 };
 
-using Layout = void (*)(Host&, const DayTable&);
-
-void BenchmarkWithFakeHost(benchmark::State& state, Layout layout) {
+void BenchmarkWithFakeHost(benchmark::State& state, Render render) {
   const DayTable table = FullDay();
   FakeHost host;
   for (auto _ : state) {
-    layout(host, table);
+    WriteBulletinFile(host, kBase, ".BBS", render, table, kMasthead);
     // The fake logs every call; emptying the log is part of its bookkeeping,
     // and keeps memory flat however many passes run.
     host.events.clear();
@@ -95,26 +76,26 @@ void BenchmarkWithFakeHost(benchmark::State& state, Layout layout) {
   state.counters["bulletin_bytes"] = static_cast<double>(bulletin_bytes);
 }
 
-void BenchmarkLayoutAlone(benchmark::State& state, Layout layout) {
+void BenchmarkLayoutAlone(benchmark::State& state, Render render) {
   const DayTable table = FullDay();
-  CountingHost host;
+  CountingSink sink;
   for (auto _ : state) {
-    layout(host, table);
-    benchmark::DoNotOptimize(host.file_bytes());
+    render(table, kMasthead, sink);
+    benchmark::DoNotOptimize(sink.bytes());
   }
   const auto bulletin_bytes =
-      static_cast<std::int64_t>(host.file_bytes() / state.iterations());
+      static_cast<std::int64_t>(sink.bytes() / state.iterations());
   state.SetBytesProcessed(state.iterations() * bulletin_bytes);
   state.counters["bulletin_bytes"] = static_cast<double>(bulletin_bytes);
 }
 
-BENCHMARK_CAPTURE(BenchmarkWithFakeHost, Plain, LayOutPlain)
+BENCHMARK_CAPTURE(BenchmarkWithFakeHost, Plain, RenderPlainBulletin)
     ->Name("Layouts/Plain/FakeHost");
-BENCHMARK_CAPTURE(BenchmarkWithFakeHost, Colour, LayOutColour)
+BENCHMARK_CAPTURE(BenchmarkWithFakeHost, Colour, RenderColourBulletin)
     ->Name("Layouts/Colour/FakeHost");
-BENCHMARK_CAPTURE(BenchmarkLayoutAlone, Plain, LayOutPlain)
+BENCHMARK_CAPTURE(BenchmarkLayoutAlone, Plain, RenderPlainBulletin)
     ->Name("Layouts/Plain/Alone");
-BENCHMARK_CAPTURE(BenchmarkLayoutAlone, Colour, LayOutColour)
+BENCHMARK_CAPTURE(BenchmarkLayoutAlone, Colour, RenderColourBulletin)
     ->Name("Layouts/Colour/Alone");
 
 }  // namespace
