@@ -4,6 +4,7 @@
 // console, and leave the files as far as it got.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,6 +183,49 @@ TEST(FileFaults, StopsAtARefusedDeletionOnAnEmptyDay) {
   EXPECT_EQ((Files{"TODAY.BBS", "TODAY.CLR"}), sandbox.ListFiles("BLT"));
   EXPECT_EQ(kEmptyPlainBulletin, sandbox.ReadFile("BLT/TODAY.BBS"));
   EXPECT_EQ(kEmptyColourBulletin, sandbox.ReadFile("BLT/TODAY.CLR"));
+}
+
+// Twelve records of the full 80 columns: a plain bulletin of about a
+// kilobyte, in two hand-overs.
+std::string TwelveRecordDay() {
+  std::string file;
+  for (int i = 0; i < 12; ++i) {
+    std::string line = "07-04 " + std::to_string(1900 + i) + " Event " +
+                       std::to_string(i) + " of the day ";
+    line.resize(80, '.');
+    file += line + "\r\n";
+  }
+  return file;
+}
+
+// A file-size limit (ulimit -f) is a full disk: the kernel's signal must
+// not end the run, and the write it refuses is a disk full, whether or not
+// the caller already ignores the signal. The plain bulletin keeps exactly
+// the bytes the limit let it have.
+TEST(FileFaults, FileSizeLimitIsAFullDisk) {
+  constexpr std::size_t kLimit = 1000;
+  for (const bool caller_ignores_signal : {false, true}) {
+    SCOPED_TRACE(caller_ignores_signal ? "signal ignored by the caller"
+                                       : "signal as the kernel sends it");
+    Sandbox sandbox;
+    sandbox.WriteFile("WINGLORE.DAT", TwelveRecordDay());
+    sandbox.MakeDirectory("ROOMY");
+    ASSERT_EQ(0, RunIn(sandbox, "ROOMY\\T").exit_status);
+    const std::string plain = sandbox.ReadFile("ROOMY/T.BBS").value_or("");
+    ASSERT_GT(plain.size(), kLimit);
+
+    RunOptions options;
+    options.arguments = {"/D:T"};
+    options.directory = sandbox.path();
+    options.limits = {{RLIMIT_FSIZE, kLimit}};
+    options.ignore_file_size_signal = caller_ignores_signal;
+    const RunResult run = RunWinglore(options);
+
+    EXPECT_EQ(FailedTranscript("T", 1, "DISK FULL ERROR!"), run.output);
+    EXPECT_EQ(0, run.exit_status);
+    EXPECT_EQ(plain.substr(0, kLimit), sandbox.ReadFile("T.BBS"));
+    EXPECT_FALSE(sandbox.Exists("T.CLR"));
+  }
 }
 
 TEST(FileFaults, StopsAtAReadOnlyFileSystem) {

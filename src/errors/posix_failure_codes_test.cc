@@ -50,11 +50,13 @@ TEST(SystemFailure, MapsEachOperationsErrnoToItsCode) {
     {Op::kWrite, {0}, 61},  // took fewer bytes than given
     {Op::kWrite, {ENOSPC}, 61},
     {Op::kWrite, {EDQUOT}, 61},
+    {Op::kWrite, {EFBIG}, 61},  // a file-size limit
     {Op::kWrite, {EROFS}, 70},
     {Op::kWrite, {EIO}, 25},  // a write fault
     {Op::kWrite, {EINVAL, true}, 57},
     {Op::kWrite, {EBADF}, 75},
     {Op::kClose, {ENOSPC}, 61},
+    {Op::kClose, {EFBIG}, 61},
     {Op::kClose, {EIO}, 25},
     {Op::kClose, {EBADF}, 75},
     {Op::kDelete, {ENOENT}, 53},

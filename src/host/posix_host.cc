@@ -136,6 +136,9 @@ PosixHost::PosixHost(int argc, const char* const* argv)
   // A reader that went away must not kill the run: the console write fails
   // quietly instead, and the run goes on to its normal end.
   std::signal(SIGPIPE, SIG_IGN);
+  // Nor must a file-size limit: the write that passes it fails (EFBIG), and
+  // the bulletin keeps what it took, as on a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
   // With a standard stream closed, the next file opened would take its
   // number, and console lines would land in a bulletin.
   for (int stream = 0; stream <= 2; ++stream) {
