@@ -29,6 +29,9 @@ constexpr char kEventFile[] =
 // Nothing for 4 July, the date of every run here.
 constexpr char kEmptyDayEventFile[] = "07-05 1911 Another day's event.\r\n";
 
+// What each bulletin holds for kEventFile.
+const std::string kPlainBulletin = ReadFixture("two_records.BBS");
+
 // What each bulletin holds on a day without records: its frame alone.
 const std::string kEmptyPlainBulletin = ReadFixture("no_records.BBS");
 const std::string kEmptyColourBulletin = ReadFixture("no_records.CLR");
@@ -183,6 +186,62 @@ TEST(FileFaults, StopsAtARefusedDeletionOnAnEmptyDay) {
   EXPECT_EQ((Files{"TODAY.BBS", "TODAY.CLR"}), sandbox.ListFiles("BLT"));
   EXPECT_EQ(kEmptyPlainBulletin, sandbox.ReadFile("BLT/TODAY.BBS"));
   EXPECT_EQ(kEmptyColourBulletin, sandbox.ReadFile("BLT/TODAY.CLR"));
+}
+
+// A bulletin without any write bit counts as read-only whoever runs the
+// program, root included, on a day with records as on a day without: the
+// run stops at it, and both bulletins stay as they were.
+TEST(FileFaults, LeavesABulletinWithoutWriteBitsAsItWas) {
+  for (const char* event_file : {kEventFile, kEmptyDayEventFile}) {
+    SCOPED_TRACE(event_file);
+    Sandbox sandbox;
+    sandbox.WriteFile("WINGLORE.DAT", event_file);
+    sandbox.WriteFile("T.BBS", "an earlier plain bulletin");
+    sandbox.WriteFile("T.CLR", "an earlier colour bulletin");
+    SetMode(
+        sandbox, "T.BBS",
+        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    const RunResult run = RunIn(sandbox, "T");
+
+    EXPECT_EQ(FailedTranscript("T", 1, "PATH/FILE ACCESS ERROR!"), run.output);
+    EXPECT_EQ(0, run.exit_status);
+    EXPECT_EQ("an earlier plain bulletin", sandbox.ReadFile("T.BBS"));
+    EXPECT_EQ("an earlier colour bulletin", sandbox.ReadFile("T.CLR"));
+  }
+}
+
+// A bulletin name that is a symbolic link to nothing is followed as the
+// shell's > follows it: the link's target is made and written, and the link
+// stays. A target in a directory that is not there is a path not found.
+TEST(FileFaults, FollowsALinkToNothingAsTheShellDoes) {
+  struct Case {
+    std::string target;
+    std::string transcript;
+  };
+  const Case cases[] = {
+      {"KEPT/NEW.BBS", NormalTranscript("T")},
+      {"GONE/NEW.BBS", FailedTranscript("T", 1, "PATH NOT FOUND ERROR!")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    Sandbox sandbox;
+    sandbox.WriteFile("WINGLORE.DAT", kEventFile);
+    sandbox.MakeDirectory("KEPT");
+    fs::create_symlink(c.target, fs::path(sandbox.path()) / "T.BBS");
+
+    const RunResult run = RunIn(sandbox, "T");
+
+    EXPECT_EQ(c.transcript, run.output);
+    EXPECT_EQ(0, run.exit_status);
+    EXPECT_TRUE(fs::is_symlink(fs::path(sandbox.path()) / "T.BBS"));
+    EXPECT_EQ(c.target, fs::read_symlink(fs::path(sandbox.path()) / "T.BBS"));
+    if (c.target.starts_with("KEPT/")) {
+      EXPECT_EQ(kPlainBulletin, sandbox.ReadFile(c.target));
+    } else {
+      EXPECT_EQ((Files{"KEPT", "T.BBS", "WINGLORE.DAT"}), sandbox.ListFiles());
+    }
+  }
 }
 
 // Twelve records of the full 80 columns: a plain bulletin of about a

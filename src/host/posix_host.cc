@@ -85,9 +85,11 @@ std::string FullName(const std::string& path) {
   return std::string(directory) + "/" + path;
 }
 
-bool IsCharacterDevice(int descriptor) {
-  struct stat status {};
-  return ::fstat(descriptor, &status) == 0 && S_ISCHR(status.st_mode);
+// DOS's read-only attribute: a file without any write bit stays unwritten
+// and undeleted whoever runs the program, root included.
+bool IsReadOnly(const struct stat& status) {
+  return S_ISREG(status.st_mode) &&
+         (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
@@ -340,10 +342,14 @@ FileId PosixHost::CreateForWriting(std::string_view name) {
     Release(id);
     RaiseSystemFailure(operation, {error});
   };
-  int descriptor = OpenRetrying(path, O_WRONLY | O_TRUNC);
+  // Emptied only once it is known to be writable, so that a read-only
+  // bulletin keeps its bytes.
+  int descriptor = OpenRetrying(path, O_WRONLY);
   if (descriptor < 0 && errno == ENOENT) {
     // Not there yet: make it, then open what was made, as a DOS create does.
-    const int created = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    // A symbolic link to nothing is followed, as the shell's > follows it:
+    // its target is made, in a directory that must exist.
+    const int created = OpenRetrying(path, O_WRONLY | O_CREAT, 0666);
     if (created < 0) fail(FileOperation::kCreate, errno);
     ::close(created);
     descriptor = OpenRetrying(path, O_WRONLY);
@@ -353,7 +359,13 @@ FileId PosixHost::CreateForWriting(std::string_view name) {
   }
   OpenFile& file = files_.at(id);
   file.descriptor = descriptor;
-  file.is_character_device = IsCharacterDevice(descriptor);
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) fail(FileOperation::kCreate, errno);
+  if (IsReadOnly(status)) fail(FileOperation::kCreate, EACCES);
+  if (S_ISREG(status.st_mode) && ::ftruncate(descriptor, 0) != 0) {
+    fail(FileOperation::kCreate, errno);
+  }
+  file.is_character_device = S_ISCHR(status.st_mode);
   return id;
 }
 
@@ -389,6 +401,10 @@ void PosixHost::Delete(std::string_view name) {
   CheckName(name, Place::kDelete);
   const std::string path = MatchExistingCase(name);
   if (IsOpen(FullName(path))) RaiseError(kFileAlreadyOpen, Place::kDelete);
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0 && IsReadOnly(status)) {
+    RaiseSystemFailure(FileOperation::kDelete, {EACCES});
+  }
   if (::unlink(path.c_str()) != 0) {
     RaiseSystemFailure(FileOperation::kDelete, {errno});
   }

@@ -100,6 +100,27 @@ TEST_F(PosixHostTest, RefusesASecondOpenOfTheSameFile) {
   (void)file;
 }
 
+// A file without any write bit is read-only to everyone, root included:
+// it is neither emptied for rewriting nor deleted.
+TEST_F(PosixHostTest, KeepsAFileWithoutWriteBits) {
+  Touch("OUT.BBS");
+  fs::permissions(Path("OUT.BBS"), fs::perms::owner_read |
+                                       fs::perms::group_read |
+                                       fs::perms::others_read);
+  EXPECT_EQ(kPathFileAccessError,
+            CodeOf([&] { host_.CreateForWriting(Path("OUT.BBS")); }));
+  EXPECT_EQ(kPathFileAccessError,
+            CodeOf([&] { host_.Delete(Path("OUT.BBS")); }));
+  EXPECT_EQ("old", Read("OUT.BBS"));
+  // One write bit is enough for the kernel's own check to decide.
+  fs::permissions(Path("OUT.BBS"), fs::perms::owner_write,
+                  fs::perm_options::add);
+  EXPECT_EQ(kNoError, CodeOf([&] {
+              host_.Close(host_.CreateForWriting(Path("OUT.BBS")));
+            }));
+  EXPECT_EQ("", Read("OUT.BBS"));
+}
+
 TEST_F(PosixHostTest, ChecksNamesBeforeTouchingAnything) {
   EXPECT_EQ(kBadFileName,
             CodeOf([&] { host_.CreateForWriting(Path("NINECHARS.BBS")); }));
