@@ -76,6 +76,9 @@ ErrorCode CodeForOperationFailure(FileOperation operation,
 
 ErrorCode CodeForSystemFailure(FileOperation operation,
                                const SystemFailure& failure) {
+  // A call that could not allocate is out of memory like any other
+  // allocation, whichever operation made it.
+  if (failure.error == ENOMEM) return kOutOfStringSpace;
   const ErrorCode hardware = CodeForHardwareFailure(operation, failure.error);
   if (hardware != kNoError) return hardware;
   return CodeForOperationFailure(operation, failure);

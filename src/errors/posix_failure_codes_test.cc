@@ -66,6 +66,12 @@ TEST(SystemFailure, MapsEachOperationsErrnoToItsCode) {
     {Op::kDelete, {EPERM}, 75},
     {Op::kDelete, {EISDIR}, 75},
     {Op::kDelete, {EROFS}, 70},
+    // A library call that could not allocate, whatever it was doing.
+    {Op::kOpenForReading, {ENOMEM}, 14},
+    {Op::kRead, {ENOMEM}, 14},
+    {Op::kCreate, {ENOMEM}, 14},
+    {Op::kWrite, {ENOMEM}, 14},
+    {Op::kDelete, {ENOMEM}, 14},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()

@@ -61,7 +61,7 @@ TEST_F(PosixHostTest, FindsTheExistingSpellingOfEachPart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.expected, MatchExistingCase(c.name));
+    EXPECT_EQ(c.expected, MatchExistingCase(c.name, FileOperation::kCreate));
   }
 }
 
