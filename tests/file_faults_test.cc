@@ -4,6 +4,7 @@
 // console, and leave the files as far as it got.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,9 @@ constexpr char kEventFile[] =
     "07-04     CIts second line.\r\n";
 // Nothing for 4 July, the date of every run here.
 constexpr char kEmptyDayEventFile[] = "07-05 1911 Another day's event.\r\n";
+
+// What each bulletin holds for kEventFile.
+const std::string kPlainBulletin = ReadFixture("two_records.BBS");
 
 // What each bulletin holds on a day without records: its frame alone.
 const std::string kEmptyPlainBulletin = ReadFixture("no_records.BBS");
@@ -166,6 +170,105 @@ TEST(FileFaults, StopsAtARefusedDeletionOnAnEmptyDay) {
   EXPECT_EQ((Files{"TODAY.BBS", "TODAY.CLR"}), sandbox.ListFiles("BLT"));
   EXPECT_EQ(kEmptyPlainBulletin, sandbox.ReadFile("BLT/TODAY.BBS"));
   EXPECT_EQ(kEmptyColourBulletin, sandbox.ReadFile("BLT/TODAY.CLR"));
+}
+
+// A bulletin without any write bit counts as read-only whoever runs the
+// program, root included, on a day with records as on a day without: the
+// run stops at it, and both bulletins stay as they were.
+TEST(FileFaults, LeavesABulletinWithoutWriteBitsAsItWas) {
+  for (const char* event_file : {kEventFile, kEmptyDayEventFile}) {
+    SCOPED_TRACE(event_file);
+    Sandbox sandbox;
+    sandbox.WriteFile("WINGLORE.DAT", event_file);
+    sandbox.WriteFile("T.BBS", "an earlier plain bulletin");
+    sandbox.WriteFile("T.CLR", "an earlier colour bulletin");
+    SetMode(
+        sandbox, "T.BBS",
+        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    const RunResult run = RunIn(sandbox, "T");
+
+    EXPECT_EQ(FailedTranscript("T", 1, "PATH/FILE ACCESS ERROR!"), run.output);
+    EXPECT_EQ(0, run.exit_status);
+    EXPECT_EQ("an earlier plain bulletin", sandbox.ReadFile("T.BBS"));
+    EXPECT_EQ("an earlier colour bulletin", sandbox.ReadFile("T.CLR"));
+  }
+}
+
+// A bulletin name that is a symbolic link to nothing is followed as the
+// shell's > follows it: the link's target is made and written, and the link
+// stays. A target in a directory that is not there is a path not found.
+TEST(FileFaults, FollowsALinkToNothingAsTheShellDoes) {
+  struct Case {
+    std::string target;
+    std::string transcript;
+  };
+  const Case cases[] = {
+      {"KEPT/NEW.BBS", NormalTranscript("T")},
+      {"GONE/NEW.BBS", FailedTranscript("T", 1, "PATH NOT FOUND ERROR!")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    Sandbox sandbox;
+    sandbox.WriteFile("WINGLORE.DAT", kEventFile);
+    sandbox.MakeDirectory("KEPT");
+    fs::create_symlink(c.target, fs::path(sandbox.path()) / "T.BBS");
+
+    const RunResult run = RunIn(sandbox, "T");
+
+    EXPECT_EQ(c.transcript, run.output);
+    EXPECT_EQ(0, run.exit_status);
+    EXPECT_TRUE(fs::is_symlink(fs::path(sandbox.path()) / "T.BBS"));
+    EXPECT_EQ(c.target, fs::read_symlink(fs::path(sandbox.path()) / "T.BBS"));
+    if (c.target.starts_with("KEPT/")) {
+      EXPECT_EQ(kPlainBulletin, sandbox.ReadFile(c.target));
+    } else {
+      EXPECT_EQ((Files{"KEPT", "T.BBS", "WINGLORE.DAT"}), sandbox.ListFiles());
+    }
+  }
+}
+
+// Twelve records of the full 80 columns: a plain bulletin of about a
+// kilobyte, in two hand-overs.
+std::string TwelveRecordDay() {
+  std::string file;
+  for (int i = 0; i < 12; ++i) {
+    std::string line = "07-04 " + std::to_string(1900 + i) + " Event " +
+                       std::to_string(i) + " of the day ";
+    line.resize(80, '.');
+    file += line + "\r\n";
+  }
+  return file;
+}
+
+// A file-size limit (ulimit -f) is a full disk: the kernel's signal must
+// not end the run, and the write it refuses is a disk full, whether or not
+// the caller already ignores the signal. The plain bulletin keeps exactly
+// the bytes the limit let it have.
+TEST(FileFaults, FileSizeLimitIsAFullDisk) {
+  constexpr std::size_t kLimit = 1000;
+  for (const bool caller_ignores_signal : {false, true}) {
+    SCOPED_TRACE(caller_ignores_signal ? "signal ignored by the caller"
+                                       : "signal as the kernel sends it");
+    Sandbox sandbox;
+    sandbox.WriteFile("WINGLORE.DAT", TwelveRecordDay());
+    sandbox.MakeDirectory("ROOMY");
+    ASSERT_EQ(0, RunIn(sandbox, "ROOMY\\T").exit_status);
+    const std::string plain = sandbox.ReadFile("ROOMY/T.BBS").value_or("");
+    ASSERT_GT(plain.size(), kLimit);
+
+    RunOptions options;
+    options.arguments = {"/D:T"};
+    options.directory = sandbox.path();
+    options.limits = {{RLIMIT_FSIZE, kLimit}};
+    options.ignore_file_size_signal = caller_ignores_signal;
+    const RunResult run = RunWinglore(options);
+
+    EXPECT_EQ(FailedTranscript("T", 1, "DISK FULL ERROR!"), run.output);
+    EXPECT_EQ(0, run.exit_status);
+    EXPECT_EQ(plain.substr(0, kLimit), sandbox.ReadFile("T.BBS"));
+    EXPECT_FALSE(sandbox.Exists("T.CLR"));
+  }
 }
 
 TEST(FileFaults, StopsAtAReadOnlyFileSystem) {

@@ -1,6 +1,7 @@
 #include "program_runner.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -172,6 +174,7 @@ RunResult RunCommand(const std::vector<std::string>& argv,
   if (child == 0) {
     const int null_input = ::open("/dev/null", O_RDONLY);
     ::dup2(null_input, 0);
+    if (options.discard_stderr) ::dup2(::open("/dev/null", O_WRONLY), 2);
     if (options.close_stdout) {
       ::close(1);
     } else {
@@ -182,15 +185,28 @@ RunResult RunCommand(const std::vector<std::string>& argv,
     if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
       ::_exit(126);
     }
-    ::setenv("LD_PRELOAD", library.c_str(), 1);
+    std::string preload;
+    for (const std::string& first : options.preload) preload += first + ":";
+    ::setenv("LD_PRELOAD", (preload + library).c_str(), 1);
     ::setenv("FAKETIME", ("@" + options.date).c_str(), 1);
     ::setenv("FAKETIME_DONT_RESET", "1", 1);
     ::setenv("TZ", "UTC", 1);
+    for (const auto& [name, value] : options.environment) {
+      ::setenv(name.c_str(), value.c_str(), 1);
+    }
     std::vector<char*> raw;
     for (const std::string& argument : argv) {
       raw.push_back(const_cast<char*>(argument.c_str()));
     }
     raw.push_back(nullptr);
+    if (options.ignore_file_size_signal) std::signal(SIGXFSZ, SIG_IGN);
+    // Last, since a limit on memory holds this process too.
+    for (const ResourceLimit& limit : options.limits) {
+      const rlimit value = {limit.value, limit.value};
+      // glibc types the resource as an enum of its own.
+      const auto resource = static_cast<decltype(RLIMIT_AS)>(limit.resource);
+      if (::setrlimit(resource, &value) != 0) ::_exit(125);
+    }
     ::execvp(raw[0], raw.data());
     ::_exit(127);
   }

@@ -1,8 +1,10 @@
 #ifndef WINGLORE_TESTS_PROGRAM_RUNNER_H_
 #define WINGLORE_TESTS_PROGRAM_RUNNER_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Runs the built program as a user would: in a directory of the test's own,
@@ -40,6 +42,13 @@ struct RunResult {
 // The date of every run that names none: a day the fixtures have records for.
 inline constexpr char kDefaultRunDate[] = "2026-07-04 12:00:00";
 
+// A limit the kernel holds the program to, set on its process before it
+// starts, as prlimit sets it.
+struct ResourceLimit {
+  int resource;  // RLIMIT_FSIZE, RLIMIT_AS, ...
+  std::uint64_t value;
+};
+
 struct RunOptions {
   std::vector<std::string> arguments;  // after the program's name
   std::string directory;               // the working directory
@@ -53,6 +62,14 @@ struct RunOptions {
   // Standard output goes to a pipe the test reads unless one of these is set.
   bool close_stdout = false;
   bool stdout_to_dead_pipe = false;  // a pipe whose reader is already gone
+  bool discard_stderr = false;       // else the test's own
+  std::vector<ResourceLimit> limits;
+  // As a caller that ignores SIGXFSZ itself, which the program inherits.
+  bool ignore_file_size_signal = false;
+  // Libraries preloaded before libfaketime.
+  std::vector<std::string> preload;
+  // Set in the program's environment beside the date's.
+  std::vector<std::pair<std::string, std::string>> environment;
 };
 
 // The program under test: WINGLORE_PROGRAM from the environment when set,

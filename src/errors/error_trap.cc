@@ -3,10 +3,21 @@
 #include <cstdio>
 #include <new>
 
+#include "errors/memory_reserve.h"
 #include "errors/messages.h"
 #include "text/text.h"
 
 namespace winglore {
+
+ErrorTrap::ErrorTrap(Host& host)
+    : host_(host),
+      has_reserve_(HoldMemoryReserve()),
+      previous_new_handler_(std::set_new_handler(ReleaseReserveAndFail)) {}
+
+ErrorTrap::~ErrorTrap() {
+  std::set_new_handler(previous_new_handler_);
+  ReleaseMemoryReserve();
+}
 
 void ErrorTrap::Trap(ErrorCode code) {
   try {
@@ -44,13 +55,11 @@ Failure CurrentFailure() {
   }
 }
 
-std::string PlaceText(Place place) {
+PlaceText::PlaceText(Place place) {
   const auto value = static_cast<std::uint32_t>(place);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04X:%04X",
+  std::snprintf(digits_.data(), digits_.size(), "%04X:%04X",
                 static_cast<unsigned>(value >> 16),
                 static_cast<unsigned>(value & 0xFFFF));
-  return text;
 }
 
 void FatalReport(Host& host, ErrorCode code, Place place) {

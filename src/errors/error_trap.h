@@ -1,7 +1,9 @@
 #ifndef WINGLORE_ERRORS_ERROR_TRAP_H_
 #define WINGLORE_ERRORS_ERROR_TRAP_H_
 
-#include <string>
+#include <array>
+#include <new>
+#include <string_view>
 
 #include "errors/error_code.h"
 #include "errors/failure.h"
@@ -15,19 +17,28 @@ namespace winglore {
 Failure CurrentFailure();
 
 // The one place a raised failure is reported. Constructing it installs it;
-// it stays installed for the rest of the run.
+// it stays installed for the rest of the run. Its report needs no memory:
+// while it stands, a reserve is held for raising a failure when the heap is
+// exhausted.
 class ErrorTrap {
  public:
-  explicit ErrorTrap(Host& host) : host_(host) {}
+  explicit ErrorTrap(Host& host);
+  ~ErrorTrap();
   ErrorTrap(const ErrorTrap&) = delete;
   ErrorTrap& operator=(const ErrorTrap&) = delete;
 
   // Runs `work`. A failure raised inside abandons it and is reported: every
   // file closed, an empty line, the code's message, "Finished with error!" and
   // an empty line. A failure while that report runs ends in the fatal report
-  // instead. Either way this returns, and the caller ends the run.
+  // instead. Either way this returns, and the caller ends the run. When not
+  // even the reserve could be had, nothing could be raised: the run is out
+  // of memory before `work` starts.
   template <typename Work>
   void Guard(Work&& work) {
+    if (!has_reserve_) {
+      Trap(kOutOfStringSpace);
+      return;
+    }
     try {
       work();
     } catch (...) {
@@ -39,13 +50,24 @@ class ErrorTrap {
   void Trap(ErrorCode code);
 
   Host& host_;
+  bool has_reserve_;
+  std::new_handler previous_new_handler_;
 };
 
 // Installs the trap for the rest of the run: the first thing a run does.
 inline ErrorTrap InstallErrorTrap(Host& host) { return ErrorTrap(host); }
 
-// "0003:0002" for the fatal report's address.
-std::string PlaceText(Place place);
+// "0003:0002" for the fatal report's address, in a buffer of its own so the
+// report needs no memory.
+class PlaceText {
+ public:
+  explicit PlaceText(Place place);
+  operator std::string_view() const { return {digits_.data(), kLength}; }
+
+ private:
+  static constexpr std::size_t kLength = 9;
+  std::array<char, kLength + 1> digits_;  // and snprintf's NUL
+};
 
 // Ends a run whose failure could not be trapped: the wording, where it
 // happened, every file closed, and a key wait when a person is at the

@@ -124,9 +124,10 @@ TEST(FatalReport, NamesACodeWithoutARowUnprintable) {
 }
 
 TEST(PlaceText, IsFourHexDigitsColonFourMore) {
-  EXPECT_EQ("0003:0002", PlaceText(Place::kWrite));
-  EXPECT_EQ("0002:0001", PlaceText(Place::kOpenForReading));
-  EXPECT_EQ("ABCD:EF01", PlaceText(static_cast<Place>(0xABCDEF01u)));
+  EXPECT_EQ("0003:0002", std::string_view(PlaceText(Place::kWrite)));
+  EXPECT_EQ("0002:0001", std::string_view(PlaceText(Place::kOpenForReading)));
+  EXPECT_EQ("ABCD:EF01",
+            std::string_view(PlaceText(static_cast<Place>(0xABCDEF01u))));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "errors/error_code.h"
+#include "errors/memory_reserve.h"
 
 namespace winglore {
 
@@ -39,6 +40,9 @@ class Failure : public std::exception {
 };
 
 [[noreturn]] inline void RaiseError(ErrorCode code, Place place) {
+  // The run ends in the trap now, and the exception object needs memory even
+  // when none is left.
+  ReleaseMemoryReserve();
   throw Failure(code, place);
 }
 

@@ -58,7 +58,11 @@ ErrorCode CodeForOperationFailure(FileOperation operation,
       return kTooManyFiles;
     case FileOperation::kWrite:
     case FileOperation::kClose:
-      if (error == 0 || error == ENOSPC || error == EDQUOT) return kDiskFull;
+      // A file-size limit (EFBIG) is a full disk to the program: the file
+      // keeps what it took.
+      if (error == 0 || error == ENOSPC || error == EDQUOT || error == EFBIG) {
+        return kDiskFull;
+      }
       if (failure.on_character_device) return kDeviceIoError;
       return kPathFileAccessError;
     case FileOperation::kDelete:
@@ -72,6 +76,9 @@ ErrorCode CodeForOperationFailure(FileOperation operation,
 
 ErrorCode CodeForSystemFailure(FileOperation operation,
                                const SystemFailure& failure) {
+  // A call that could not allocate is out of memory like any other
+  // allocation, whichever operation made it.
+  if (failure.error == ENOMEM) return kOutOfStringSpace;
   const ErrorCode hardware = CodeForHardwareFailure(operation, failure.error);
   if (hardware != kNoError) return hardware;
   return CodeForOperationFailure(operation, failure);

@@ -50,11 +50,13 @@ TEST(SystemFailure, MapsEachOperationsErrnoToItsCode) {
     {Op::kWrite, {0}, 61},  // took fewer bytes than given
     {Op::kWrite, {ENOSPC}, 61},
     {Op::kWrite, {EDQUOT}, 61},
+    {Op::kWrite, {EFBIG}, 61},  // a file-size limit
     {Op::kWrite, {EROFS}, 70},
     {Op::kWrite, {EIO}, 25},  // a write fault
     {Op::kWrite, {EINVAL, true}, 57},
     {Op::kWrite, {EBADF}, 75},
     {Op::kClose, {ENOSPC}, 61},
+    {Op::kClose, {EFBIG}, 61},
     {Op::kClose, {EIO}, 25},
     {Op::kClose, {EBADF}, 75},
     {Op::kDelete, {ENOENT}, 53},
@@ -64,6 +66,12 @@ TEST(SystemFailure, MapsEachOperationsErrnoToItsCode) {
     {Op::kDelete, {EPERM}, 75},
     {Op::kDelete, {EISDIR}, 75},
     {Op::kDelete, {EROFS}, 70},
+    // A library call that could not allocate, whatever it was doing.
+    {Op::kOpenForReading, {ENOMEM}, 14},
+    {Op::kRead, {ENOMEM}, 14},
+    {Op::kCreate, {ENOMEM}, 14},
+    {Op::kWrite, {ENOMEM}, 14},
+    {Op::kDelete, {ENOMEM}, 14},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -35,10 +37,19 @@ void WriteAll(int descriptor, std::string_view bytes) {
   }
 }
 
-bool IsDirectory(const std::string& path) {
+// Only these failures of a look-up mean "there is no such entry". Any other
+// (memory, the medium, access) is raised as the failure it is: taken for a
+// "no", it would make the run report another code, or succeed with other
+// files.
+bool MeansNoSuchEntry(int error) { return error == ENOENT || error == ENOTDIR; }
+
+bool IsDirectory(const std::string& path, FileOperation operation) {
   struct stat status {};
-  return ::stat(path.empty() ? "." : path.c_str(), &status) == 0 &&
-         S_ISDIR(status.st_mode);
+  if (::stat(path.empty() ? "." : path.c_str(), &status) == 0) {
+    return S_ISDIR(status.st_mode);
+  }
+  if (!MeansNoSuchEntry(errno)) RaiseSystemFailure(operation, {errno});
+  return false;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -48,25 +59,41 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+struct DirectoryCloser {
+  void operator()(DIR* listing) const { ::closedir(listing); }
+};
+
 std::optional<std::string> EntryMatchingCase(const std::string& directory,
-                                             std::string_view part) {
-  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (listing == nullptr) return std::nullopt;
+                                             std::string_view part,
+                                             FileOperation operation) {
+  const std::unique_ptr<DIR, DirectoryCloser> listing(
+      ::opendir(directory.empty() ? "." : directory.c_str()));
+  if (listing == nullptr) {
+    // A missing directory holds no match; the operation itself then tells
+    // that the path is not there.
+    if (!MeansNoSuchEntry(errno)) RaiseSystemFailure(operation, {errno});
+    return std::nullopt;
+  }
   std::optional<std::string> best;
-  while (const dirent* entry = ::readdir(listing)) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing.get());
+    if (entry == nullptr) break;
     const std::string_view entry_name = entry->d_name;
     if (EqualsIgnoringAsciiCase(entry_name, part) &&
         (!best || entry_name < *best)) {
       best = std::string(entry_name);
     }
   }
-  ::closedir(listing);
+  if (errno != 0) RaiseSystemFailure(operation, {errno});
   return best;
 }
 
-bool Exists(const std::string& path) {
+bool Exists(const std::string& path, FileOperation operation) {
   struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0;
+  if (::lstat(path.c_str(), &status) == 0) return true;
+  if (!MeansNoSuchEntry(errno)) RaiseSystemFailure(operation, {errno});
+  return false;
 }
 
 // Names the checks of every open and delete run first, before the file system
@@ -81,13 +108,20 @@ void CheckName(std::string_view name, Place place) {
 std::string FullName(const std::string& path) {
   if (!path.empty() && path.front() == '/') return path;
   char directory[4096];
-  if (::getcwd(directory, sizeof directory) == nullptr) return path;
+  if (::getcwd(directory, sizeof directory) == nullptr) {
+    if (errno == ENOMEM) RaiseError(kOutOfStringSpace, Place::kAllocate);
+    // The name as given still tells a second open of the same file within
+    // this run, which never changes its directory.
+    return path;
+  }
   return std::string(directory) + "/" + path;
 }
 
-bool IsCharacterDevice(int descriptor) {
-  struct stat status {};
-  return ::fstat(descriptor, &status) == 0 && S_ISCHR(status.st_mode);
+// DOS's read-only attribute: a file without any write bit stays unwritten
+// and undeleted whoever runs the program, root included.
+bool IsReadOnly(const struct stat& status) {
+  return S_ISREG(status.st_mode) &&
+         (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
@@ -100,7 +134,7 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
 
 }  // namespace
 
-std::string MatchExistingCase(std::string_view name) {
+std::string MatchExistingCase(std::string_view name, FileOperation operation) {
   std::string path;
   std::size_t position = 0;
   if (!name.empty() && IsSeparator(name.front())) {
@@ -114,8 +148,11 @@ std::string MatchExistingCase(std::string_view name) {
     while (end < name.size() && !IsSeparator(name[end])) ++end;
     const std::string_view part = name.substr(position, end - position);
     std::string candidate = path + std::string(part);
-    if (!part.empty() && part != "." && part != ".." && !Exists(candidate)) {
-      if (auto entry = EntryMatchingCase(path, part)) candidate = path + *entry;
+    if (!part.empty() && part != "." && part != ".." &&
+        !Exists(candidate, operation)) {
+      if (auto entry = EntryMatchingCase(path, part, operation)) {
+        candidate = path + *entry;
+      }
     }
     path = std::move(candidate);
     if (end < name.size()) path += '/';
@@ -136,6 +173,9 @@ PosixHost::PosixHost(int argc, const char* const* argv)
   // A reader that went away must not kill the run: the console write fails
   // quietly instead, and the run goes on to its normal end.
   std::signal(SIGPIPE, SIG_IGN);
+  // Nor must a file-size limit: the write that passes it fails (EFBIG), and
+  // the bulletin keeps what it took, as on a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
   // With a standard stream closed, the next file opened would take its
   // number, and console lines would land in a bulletin.
   for (int stream = 0; stream <= 2; ++stream) {
@@ -156,11 +196,14 @@ void PosixHost::SetConsoleColours(int foreground, int background,
                                   int /*border*/) {
   if (!stdout_is_terminal_) return;
   const auto sgr = [](int colour, int base, int bright_base) {
-    return std::to_string((colour & 8 ? bright_base : base) +
-                          kSgrColourOfPalette[colour & 7]);
+    return (colour & 8 ? bright_base : base) + kSgrColourOfPalette[colour & 7];
   };
-  WriteConsole("\x1b[0;" + sgr(foreground, 30, 90) + ";" +
-               sgr(background, 40, 100) + "m");
+  // On the stack: the console needs no memory.
+  char sequence[32];
+  const int length =
+      std::snprintf(sequence, sizeof sequence, "\x1b[0;%d;%dm",
+                    sgr(foreground, 30, 90), sgr(background, 40, 100));
+  WriteConsole(std::string_view(sequence, static_cast<std::size_t>(length)));
   colours_set_ = true;
 }
 
@@ -201,6 +244,12 @@ std::vector<std::string_view> PosixHost::CommandArguments() {
 CalendarDate PosixHost::Today() {
   const std::time_t now = std::time(nullptr);
   if (now >= day_start_ && now < day_end_) return today_;
+  // The C library loads the time zone quietly: when it cannot allocate, it
+  // goes on in UTC, and the date could be another day's. Its errno is the one
+  // trace of that.
+  errno = 0;
+  ::tzset();
+  if (errno == ENOMEM) RaiseError(kOutOfStringSpace, Place::kAllocate);
   std::tm local{};
   ::localtime_r(&now, &local);
   today_ = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
@@ -280,20 +329,28 @@ void PosixHost::Release(FileId id) noexcept {
 
 FileId PosixHost::OpenForReading(std::string_view name) {
   CheckName(name, Place::kOpenForReading);
-  const std::string path = MatchExistingCase(name);
+  const std::string path =
+      MatchExistingCase(name, FileOperation::kOpenForReading);
   const FileId id = Register(FullName(path), false);
   const int descriptor = OpenRetrying(path, O_RDONLY);
   if (descriptor < 0) {
     const int error = errno;
     Release(id);
-    RaiseSystemFailure(
-        FileOperation::kOpenForReading,
-        {error, false, error == ENOENT && !IsDirectory(DirectoryOf(path))});
+    const bool directory_missing =
+        error == ENOENT &&
+        !IsDirectory(DirectoryOf(path), FileOperation::kOpenForReading);
+    RaiseSystemFailure(FileOperation::kOpenForReading,
+                       {error, false, directory_missing});
   }
   OpenFile& file = files_.at(id);
   file.descriptor = descriptor;
   struct stat status {};
-  if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+  if (::fstat(descriptor, &status) != 0) {
+    const int error = errno;
+    Release(id);
+    RaiseSystemFailure(FileOperation::kOpenForReading, {error});
+  }
+  if (S_ISDIR(status.st_mode)) {
     Release(id);
     RaiseSystemFailure(FileOperation::kOpenForReading, {EISDIR});
   }
@@ -329,7 +386,7 @@ std::size_t PosixHost::Read(FileId id, char* buffer, std::size_t size) {
 
 FileId PosixHost::CreateForWriting(std::string_view name) {
   CheckName(name, Place::kCreate);
-  const std::string path = MatchExistingCase(name);
+  const std::string path = MatchExistingCase(name, FileOperation::kCreate);
   std::string full_name = FullName(path);
   if (IsOpen(full_name)) RaiseError(kFileAlreadyOpen, Place::kCreate);
   const FileId id = Register(std::move(full_name), true);
@@ -337,10 +394,14 @@ FileId PosixHost::CreateForWriting(std::string_view name) {
     Release(id);
     RaiseSystemFailure(operation, {error});
   };
-  int descriptor = OpenRetrying(path, O_WRONLY | O_TRUNC);
+  // Emptied only once it is known to be writable, so that a read-only
+  // bulletin keeps its bytes.
+  int descriptor = OpenRetrying(path, O_WRONLY);
   if (descriptor < 0 && errno == ENOENT) {
     // Not there yet: make it, then open what was made, as a DOS create does.
-    const int created = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    // A symbolic link to nothing is followed, as the shell's > follows it:
+    // its target is made, in a directory that must exist.
+    const int created = OpenRetrying(path, O_WRONLY | O_CREAT, 0666);
     if (created < 0) fail(FileOperation::kCreate, errno);
     ::close(created);
     descriptor = OpenRetrying(path, O_WRONLY);
@@ -350,7 +411,13 @@ FileId PosixHost::CreateForWriting(std::string_view name) {
   }
   OpenFile& file = files_.at(id);
   file.descriptor = descriptor;
-  file.is_character_device = IsCharacterDevice(descriptor);
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) fail(FileOperation::kCreate, errno);
+  if (IsReadOnly(status)) fail(FileOperation::kCreate, EACCES);
+  if (S_ISREG(status.st_mode) && ::ftruncate(descriptor, 0) != 0) {
+    fail(FileOperation::kCreate, errno);
+  }
+  file.is_character_device = S_ISCHR(status.st_mode);
   return id;
 }
 
@@ -384,8 +451,15 @@ void PosixHost::CloseAllFiles() {
 
 void PosixHost::Delete(std::string_view name) {
   CheckName(name, Place::kDelete);
-  const std::string path = MatchExistingCase(name);
+  const std::string path = MatchExistingCase(name, FileOperation::kDelete);
   if (IsOpen(FullName(path))) RaiseError(kFileAlreadyOpen, Place::kDelete);
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0) {
+    if (IsReadOnly(status))
+      RaiseSystemFailure(FileOperation::kDelete, {EACCES});
+  } else if (!MeansNoSuchEntry(errno)) {
+    RaiseSystemFailure(FileOperation::kDelete, {errno});
+  }
   if (::unlink(path.c_str()) != 0) {
     RaiseSystemFailure(FileOperation::kDelete, {errno});
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "errors/posix_failure_codes.h"
 #include "host/host.h"
 #include "host/write_buffer.h"
 
@@ -15,8 +16,9 @@ namespace winglore {
 // apart. Each part of the name (split at \ or /) that does not exist as
 // written is matched against its directory's entries ignoring ASCII case,
 // the first match in byte order winning; parts that match nothing stay as
-// written. Separators come back as /.
-std::string MatchExistingCase(std::string_view name);
+// written. Separators come back as /. A look-up that fails for any reason
+// but a missing entry raises that failure as `operation`'s.
+std::string MatchExistingCase(std::string_view name, FileOperation operation);
 
 class PosixHost : public Host {
  public:

@@ -56,7 +56,7 @@ TEST_F(PosixHostTest, FindsTheExistingSpellingOfEachPart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.expected, MatchExistingCase(c.name));
+    EXPECT_EQ(c.expected, MatchExistingCase(c.name, FileOperation::kCreate));
   }
 }
 
@@ -95,6 +95,27 @@ TEST_F(PosixHostTest, RefusesASecondOpenOfTheSameFile) {
               host_.Close(host_.CreateForWriting(Path("OUT.BBS")));
             }));
   (void)file;
+}
+
+// A file without any write bit is read-only to everyone, root included:
+// it is neither emptied for rewriting nor deleted.
+TEST_F(PosixHostTest, KeepsAFileWithoutWriteBits) {
+  Touch("OUT.BBS");
+  fs::permissions(Path("OUT.BBS"), fs::perms::owner_read |
+                                       fs::perms::group_read |
+                                       fs::perms::others_read);
+  EXPECT_EQ(kPathFileAccessError,
+            testing::RaisedCode([&] { host_.CreateForWriting(Path("OUT.BBS")); }));
+  EXPECT_EQ(kPathFileAccessError,
+            testing::RaisedCode([&] { host_.Delete(Path("OUT.BBS")); }));
+  EXPECT_EQ("old", Read("OUT.BBS"));
+  // One write bit is enough for the kernel's own check to decide.
+  fs::permissions(Path("OUT.BBS"), fs::perms::owner_write,
+                  fs::perm_options::add);
+  EXPECT_EQ(kNoError, testing::RaisedCode([&] {
+              host_.Close(host_.CreateForWriting(Path("OUT.BBS")));
+            }));
+  EXPECT_EQ("", Read("OUT.BBS"));
 }
 
 TEST_F(PosixHostTest, ChecksNamesBeforeTouchingAnything) {
