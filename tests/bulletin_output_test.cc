@@ -21,7 +21,6 @@ constexpr char kEventFile[] =
     "07-04 1910 First event of the day.\r\n"
     "07-04     CIts second line.\r\n";
 
-constexpr char kRecordsDay[] = "2026-07-04 12:00:00";
 constexpr char kEmptyDay[] = "2026-07-06 12:00:00";
 
 // The bulletins of that day, as the board must get them.

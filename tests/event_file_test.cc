@@ -93,18 +93,13 @@ TEST(EventFile, DirectoryOfThatNameGivesPathFileAccessError) {
 }
 
 TEST(EventFile, UnreadableFileGivesPathFileAccessError) {
-  if (::geteuid() != 0) {
-    GTEST_SKIP() << "needs root to make a file another user cannot read";
-  }
+  // Root reads any file, so the refusal needs another user.
+  if (const auto reason = WhyNoUnprivilegedUser()) GTEST_SKIP() << *reason;
   Sandbox sandbox;
   sandbox.WriteFile("WINGLORE.DAT", "07-04 1910 Hidden.\r\n");
   fs::permissions(fs::path(sandbox.path()) / "WINGLORE.DAT",
                   fs::perms::owner_read | fs::perms::owner_write);
-  RunOptions options;
-  options.arguments = {"/D:OUT"};
-  options.directory = sandbox.path();
-  options.prefix = AsUnprivilegedUser();
-  const RunResult result = RunWinglore(options);
+  const RunResult result = RunAsUnprivilegedUserIn(sandbox, "OUT");
   EXPECT_EQ(EventFileFailedTranscript("PATH/FILE ACCESS ERROR!"),
             result.output);
   EXPECT_EQ(0, result.exit_status);

@@ -56,20 +56,6 @@ void SetMode(const Sandbox& sandbox, const std::string& name, fs::perms mode) {
   fs::permissions(fs::path(sandbox.path()) / name, mode);
 }
 
-// Root ignores file modes, so refused access needs another user; and that
-// user must be able to run the program from where it was built.
-std::optional<std::string> WhyNoUnprivilegedUser() {
-  if (::geteuid() != 0) return "switching users needs root";
-  std::vector<std::string> argv = AsUnprivilegedUser();
-  for (const char* word : {"sh", "-c", "test -x \"$0\""}) argv.push_back(word);
-  argv.push_back(WingloreBinary());
-  if (RunCommand(argv, RunOptions{}).exit_status != 0) {
-    return "setpriv fails or the unprivileged user cannot run " +
-           WingloreBinary();
-  }
-  return std::nullopt;
-}
-
 // A name the program cannot use, or a place it cannot reach, stops the run at
 // the plain bulletin: no file is made anywhere, the colour bulletin is never
 // tried, and the cleanup never runs, though the day has no records.
@@ -144,8 +130,7 @@ TEST(FileFaults, StopsAtAReadOnlyPlainBulletin) {
               fs::perms::group_read | fs::perms::group_write |
               fs::perms::others_read | fs::perms::others_write);
 
-  const RunResult run =
-      RunIn(sandbox, "BLT\\TODAY", kDefaultRunDate, AsUnprivilegedUser());
+  const RunResult run = RunAsUnprivilegedUserIn(sandbox, "BLT\\TODAY");
 
   EXPECT_EQ(FailedTranscript("BLT\\TODAY", 1, "PATH/FILE ACCESS ERROR!"),
             run.output);
@@ -173,8 +158,7 @@ TEST(FileFaults, StopsAtARefusedDeletionOnAnEmptyDay) {
           fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
               fs::perms::others_read | fs::perms::others_exec);
 
-  const RunResult run =
-      RunIn(sandbox, "BLT\\TODAY", kDefaultRunDate, AsUnprivilegedUser());
+  const RunResult run = RunAsUnprivilegedUserIn(sandbox, "BLT\\TODAY");
 
   EXPECT_EQ(FailedTranscript("BLT\\TODAY", 3, "PATH/FILE ACCESS ERROR!"),
             run.output);

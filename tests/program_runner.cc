@@ -36,10 +36,24 @@ std::string FaketimeLibrary() {
 
 }  // namespace
 
-Sandbox::Sandbox() {
+// TMPDIR when other users can pass through it, else /tmp: the sandbox must
+// be reachable for the runs as another user.
+std::string SandboxParent() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr ? tmp : "/tmp") + "/winglore-test-XXXXXX";
+  if (tmp == nullptr || *tmp == '\0') return "/tmp";
+  struct stat status {};
+  if (::stat(tmp, &status) != 0 || !S_ISDIR(status.st_mode)) return "/tmp";
+  for (fs::path part = fs::absolute(tmp); part != part.root_path();
+       part = part.parent_path()) {
+    if (::stat(part.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) {
+      return "/tmp";
+    }
+  }
+  return tmp;
+}
+
+Sandbox::Sandbox() {
+  std::string pattern = SandboxParent() + "/winglore-test-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("mkdtemp failed");
   }
@@ -95,11 +109,53 @@ std::vector<std::string> Sandbox::ListFiles(
   return names;
 }
 
-std::string WingloreBinary() { return WINGLORE_BINARY; }
+std::string WingloreBinary() {
+  const char* program = std::getenv("WINGLORE_PROGRAM");
+  return program != nullptr && *program != '\0' ? program : WINGLORE_BINARY;
+}
+
+namespace {
+
+class ProgramCopy {
+ public:
+  ProgramCopy() {
+    std::string pattern = "/tmp/winglore-program-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("mkdtemp failed");
+    }
+    directory_ = pattern;
+    fs::permissions(directory_, fs::perms(0755));
+    path_ = directory_ + "/winglore";
+    fs::copy_file(WingloreBinary(), path_);
+    fs::permissions(path_, fs::perms(0755));
+  }
+  ~ProgramCopy() {
+    std::error_code ignored;
+    fs::remove_all(directory_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string directory_;
+  std::string path_;
+};
+
+}  // namespace
+
+std::string ProgramCopyForAnyUser() {
+  static const ProgramCopy copy;
+  return copy.path();
+}
 
 RunResult RunWinglore(const RunOptions& options) {
   std::vector<std::string> argv = options.prefix;
-  argv.push_back(WingloreBinary());
+  if (options.as_unprivileged_user) {
+    const std::vector<std::string> as_user = AsUnprivilegedUser();
+    argv.insert(argv.end(), as_user.begin(), as_user.end());
+    argv.push_back(ProgramCopyForAnyUser());
+  } else {
+    argv.push_back(WingloreBinary());
+  }
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
   return RunCommand(argv, options);
 }
@@ -213,6 +269,23 @@ bool IsOnPath(const std::string& program) {
 }
 
 }  // namespace
+
+std::optional<std::string> WhyNoUnprivilegedUser() {
+  if (::geteuid() != 0) return "switching users needs root";
+  if (!IsOnPath("setpriv")) return "setpriv is not installed (util-linux)";
+  const Sandbox sandbox;
+  std::vector<std::string> argv = AsUnprivilegedUser();
+  for (const char* word : {"sh", "-c", "test -x \"$0\" && test -x \"$1\""}) {
+    argv.push_back(word);
+  }
+  argv.push_back(ProgramCopyForAnyUser());
+  argv.push_back(sandbox.path());
+  if (RunCommand(argv, RunOptions{}).exit_status != 0) {
+    return "user " + std::to_string(kUnprivilegedUid) +
+           " cannot run the program's copy or reach a sandbox";
+  }
+  return std::nullopt;
+}
 
 TerminalSession::TerminalSession(const std::string& directory,
                                  const std::string& command)

@@ -47,13 +47,22 @@ struct RunOptions {
   std::string date = kDefaultRunDate;
   // Put before the program, e.g. {"setpriv", "--reuid=65534", ...}.
   std::vector<std::string> prefix;
+  // Runs a copy of the program that any user can reach as kUnprivilegedUid
+  // (after `prefix`); see WhyNoUnprivilegedUser.
+  bool as_unprivileged_user = false;
   // Standard output goes to a pipe the test reads unless one of these is set.
   bool close_stdout = false;
   bool stdout_to_dead_pipe = false;  // a pipe whose reader is already gone
 };
 
-// The program under test.
+// The program under test: WINGLORE_PROGRAM from the environment when set,
+// else the one this build made.
 std::string WingloreBinary();
+
+// A copy of the program in a fresh directory of mode 0755 under /tmp, made
+// once per test process and removed with it, so that another user can run
+// it wherever the build lives (a checkout in a 0700 home directory, say).
+std::string ProgramCopyForAnyUser();
 
 RunResult RunWinglore(const RunOptions& options);
 
@@ -73,6 +82,10 @@ inline constexpr int kUnprivilegedUid = 65534;
 // A RunOptions::prefix that runs the program as that user (and group), its
 // date still fixed. Needs root.
 std::vector<std::string> AsUnprivilegedUser();
+
+// Why runs as that user cannot be made here (not root, no setpriv, or the
+// user cannot run the program's copy or reach a sandbox), or none.
+std::optional<std::string> WhyNoUnprivilegedUser();
 
 // A real terminal, 80 columns by 25 rows: a detached tmux pane on a server of
 // its own, running `command` through the shell in `directory`. The pane stays

@@ -74,4 +74,13 @@ RunResult RunIn(const Sandbox& sandbox, const std::string& base,
   return RunWinglore(options);
 }
 
+RunResult RunAsUnprivilegedUserIn(const Sandbox& sandbox,
+                                  const std::string& base) {
+  RunOptions options;
+  options.arguments = {"/D:" + base};
+  options.directory = sandbox.path();
+  options.as_unprivileged_user = true;
+  return RunWinglore(options);
+}
+
 }  // namespace winglore::testing

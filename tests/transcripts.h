@@ -42,6 +42,11 @@ RunResult RunIn(const Sandbox& sandbox, const std::string& base,
                 const std::string& date = kDefaultRunDate,
                 const std::vector<std::string>& prefix = {});
 
+// The same, as kUnprivilegedUid, from a copy of the program any user can
+// reach.
+RunResult RunAsUnprivilegedUserIn(const Sandbox& sandbox,
+                                  const std::string& base);
+
 }  // namespace winglore::testing
 
 #endif  // WINGLORE_TESTS_TRANSCRIPTS_H_

@@ -4,6 +4,7 @@
 
 #include "errors/failure.h"
 #include "host/fake_host.h"
+#include "raised_code.h"
 
 namespace winglore {
 namespace {
@@ -24,12 +25,8 @@ TEST(DeleteBulletins, LeavesTheColourBulletinWhenThePlainOneCannotGo) {
   FakeHost host;
   host.files = {{"OUT.BBS", "plain"}, {"OUT.CLR", "colour"}};
   host.ArmFailure(FakeHost::Call::kDelete, kPathFileAccessError);
-  try {
-    DeleteBulletins(host, "OUT", 0);
-    FAIL() << "nothing raised";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(kPathFileAccessError, failure.code());
-  }
+  EXPECT_EQ(kPathFileAccessError,
+            testing::RaisedCode([&] { DeleteBulletins(host, "OUT", 0); }));
   EXPECT_EQ(2u, host.files.size());
 }
 

@@ -7,7 +7,9 @@
 namespace winglore {
 namespace {
 
-TEST(MessageTables, GiveTheTrapAndFatalWordingOfACode) {
+// Every code the program can raise, with both texts spelt out: scripts on
+// the board side match these lines, so one wrong letter is a broken night.
+TEST(MessageTables, GiveTheTrapAndFatalWordingOfEveryCodeTheProgramRaises) {
   struct Case {
     ErrorCode code;
     std::string_view trap_message;
@@ -16,13 +18,28 @@ TEST(MessageTables, GiveTheTrapAndFatalWordingOfACode) {
   const Case cases[] = {
       {5, "ILLEGAL FUNCTION CALL ERROR!", "Illegal function call"},
       {14, "OUT OF STRING SPACE ERROR!", "Out of string space"},
+      {24, "DEVICE TIMEOUT ERROR!", "Device timeout"},
+      {25, "DEVICE FAULT ERROR!", "Device fault"},
+      {51, "INTERNAL ERROR!", "Internal error"},
+      // The two columns word this one differently.
       {52, "BAD NAME OR FILE NUMBER ERROR!", "Bad file name or number"},
       {53, "FILE NOT FOUND ERROR!", "File not found"},
+      {55, "FILE ALREADY OPEN ERROR!", "File already open"},
+      {57, "DEVICE I/O ERROR!", "Device I/O error"},
       {61, "DISK FULL ERROR!", "Disk full"},
-      {69, "COMMUNICATION-BUFFER OVERFLOW ERROR!",
-       "Communication-buffer overflow"},
+      {62, "INPUT PAST END OF FILE ERROR!", "Input past end of file"},
+      {63, "BAD RECORD NUMBER ERROR!", "Bad record number"},
+      {64, "BAD FILE NAME ERROR!", "Bad file name"},
+      {67, "TOO MANY FILES ERROR!", "Too many files"},
+      {68, "DEVICE UNAVAILABLE ERROR!", "Device unavailable"},
+      {70, "PERMISSION DENIED ERROR!", "Permission denied"},
+      {71, "DISK NOT READY ERROR!", "Disk not ready"},
+      {72, "DISK-MEDIA ERROR!", "Disk-media error"},
       {75, "PATH/FILE ACCESS ERROR!", "Path/File access error"},
       {76, "PATH NOT FOUND ERROR!", "Path not found"},
+      // Codes the program never raises keep their rows all the same.
+      {69, "COMMUNICATION-BUFFER OVERFLOW ERROR!",
+       "Communication-buffer overflow"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);

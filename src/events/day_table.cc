@@ -6,6 +6,19 @@
 #include "text/text.h"
 
 namespace winglore {
+namespace {
+
+// DayKey(line) == key, without a library call for five bytes: this runs for
+// every line of the file.
+bool HasDayKey(std::string_view line, std::string_view key) {
+  if (line.size() < key.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    if (line[i] != key[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 void DayTable::Add(std::string_view record) {
   if (count_ == kSlots) return;
@@ -25,13 +38,13 @@ DayTable SelectDay(LineReader& reader, Clock& clock) {
   CalendarDate keyed_date;
   std::string today_key;
   while (!reader.AtEnd()) {
-    const std::string& line = reader.ReadLine();
+    const std::string_view line = reader.ReadLine();
     const CalendarDate today = clock.Today();
     if (today_key.empty() || !(today == keyed_date)) {
       keyed_date = today;
       today_key = Mid(DateText(today), 1, 5);
     }
-    if (DayKey(line) == today_key) table.Add(line);
+    if (HasDayKey(line, today_key)) table.Add(line);
   }
   return table;
 }

@@ -9,6 +9,7 @@
 #include "errors/failure.h"
 #include "events/event_record.h"
 #include "host/fake_host.h"
+#include "raised_code.h"
 
 namespace winglore {
 namespace {
@@ -180,12 +181,7 @@ TEST(LoadDayTable, StopsBeforeProcessingWhenTheOpenFails) {
     FakeHost host;
     if (c.file_exists) host.files["WINGLORE.DAT"] = "07-04 1910 x\r\n";
     if (c.armed != 0) host.ArmFailure(FakeHost::Call::kOpenForReading, c.armed);
-    try {
-      LoadDayTable(host);
-      ADD_FAILURE() << "no failure raised";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(c.expected, failure.code());
-    }
+    EXPECT_EQ(c.expected, testing::RaisedCode([&] { LoadDayTable(host); }));
     EXPECT_EQ("Initializing Array.\r\nReading WINGLORE.DAT.\r\n", host.console);
   }
 }

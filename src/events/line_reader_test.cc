@@ -7,6 +7,7 @@
 
 #include "errors/failure.h"
 #include "host/fake_host.h"
+#include "raised_code.h"
 
 namespace winglore {
 namespace {
@@ -23,7 +24,7 @@ std::vector<std::string> ReadAllLines(const std::string& bytes) {
   LineReader reader(host);
   reader.Open(kFileName);
   std::vector<std::string> lines;
-  while (!reader.AtEnd()) lines.push_back(reader.ReadLine());
+  while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
   reader.Close();
   return lines;
 }
@@ -138,12 +139,7 @@ TEST(LineReader, RaisesCode5ForALineOf32767Characters) {
        {std::string(32767, 'x'), std::string(32767, 'x') + "\r\n",
         "short\r\n" + std::string(40000, 'x')}) {
     SCOPED_TRACE(bytes.size());
-    try {
-      ReadAllLines(bytes);
-      ADD_FAILURE() << "no failure raised";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(5, failure.code());
-    }
+    EXPECT_EQ(5, testing::RaisedCode([&] { ReadAllLines(bytes); }));
   }
 }
 
@@ -176,12 +172,7 @@ TEST(LineReader, RaisesCode62WhenReadAtItsEnd) {
   LineReader reader(host);
   reader.Open(kFileName);
   ASSERT_TRUE(reader.AtEnd());
-  try {
-    reader.ReadLine();
-    ADD_FAILURE() << "no failure raised";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(62, failure.code());
-  }
+  EXPECT_EQ(62, testing::RaisedCode([&] { reader.ReadLine(); }));
 }
 
 TEST(LineReader, PassesReadFailuresOn) {
@@ -190,11 +181,54 @@ TEST(LineReader, PassesReadFailuresOn) {
   LineReader reader(host);
   reader.Open(kFileName);
   host.ArmFailure(FakeHost::Call::kRead, 57);
-  try {
-    reader.AtEnd();
-    ADD_FAILURE() << "no failure raised";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(57, failure.code());
+  EXPECT_EQ(57, testing::RaisedCode([&] { reader.AtEnd(); }));
+}
+
+// The reading rules, one byte at a time and nothing else: what the reader
+// must give whatever it does to be fast.
+std::vector<std::string> ReferenceLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  const auto at_end = [&] { return at == bytes.size() || bytes[at] == '\x1A'; };
+  while (!at_end()) {
+    std::string line;
+    bool follows_text_lf = false;
+    while (!at_end()) {
+      const char c = bytes[at++];
+      if (c == '\0') continue;
+      if (c == '\r' && !follows_text_lf) {
+        if (!at_end() && bytes[at] == '\n') ++at;
+        break;
+      }
+      line += c;
+      follows_text_lf = c == '\n';
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Every byte with a rule of its own at every place around the reader's
+// 512-byte block boundaries, and lines that span two or three blocks.
+TEST(LineReader, GivesTheSameLinesWhereverTheBlocksBreak) {
+  const std::string specials[] = {"\r\n",   "\r",     "\n",     "\n\r", "\0",
+                                  "\r\0\n", "\n\0\r", "\r\r\n", "\x1A"};
+  for (const std::string& special : specials) {
+    for (std::size_t place = 490; place <= 530; ++place) {
+      for (std::size_t line_length : {7u, 60u, 700u}) {
+        std::string bytes;
+        while (bytes.size() < place) {
+          bytes += "07-04 1910 " + std::string(line_length, 'x') + "\r\n";
+        }
+        bytes.resize(place);
+        bytes += special + "07-04 after" + special + "tail\r\n07-05 end";
+        SCOPED_TRACE(::testing::Message()
+                     << "special " << static_cast<int>(special[0]) << ","
+                     << special.size() << " at " << place << ", lines of "
+                     << line_length);
+        ASSERT_EQ(ReferenceLines(bytes), ReadAllLines(bytes));
+      }
+    }
   }
 }
 

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "errors/failure.h"
+#include "program_runner.h"
+#include "raised_code.h"
 
 namespace winglore {
 namespace {
@@ -31,15 +35,6 @@ class PosixHostTest : public ::testing::Test {
     std::ifstream in(Path(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  static ErrorCode CodeOf(const std::function<void()>& operation) {
-    try {
-      operation();
-    } catch (const Failure& failure) {
-      return failure.code();
-    }
-    return kNoError;
-  }
-
   std::string root_;
   const char* argv_[1] = {"winglore"};
   PosixHost host_{1, argv_};
@@ -90,23 +85,29 @@ TEST_F(PosixHostTest, HandsBytesOverOneFullBufferAtATime) {
 
 TEST_F(PosixHostTest, RefusesASecondOpenOfTheSameFile) {
   const FileId file = host_.CreateForWriting(Path("OUT.BBS"));
+  EXPECT_EQ(kFileAlreadyOpen, testing::RaisedCode([&] {
+              host_.CreateForWriting(Path("out.bbs"));
+            }));
   EXPECT_EQ(kFileAlreadyOpen,
-            CodeOf([&] { host_.CreateForWriting(Path("out.bbs")); }));
-  EXPECT_EQ(kFileAlreadyOpen, CodeOf([&] { host_.Delete(Path("OUT.BBS")); }));
+            testing::RaisedCode([&] { host_.Delete(Path("OUT.BBS")); }));
   host_.CloseAllFiles();
-  EXPECT_EQ(kNoError, CodeOf([&] {
+  EXPECT_EQ(kNoError, testing::RaisedCode([&] {
               host_.Close(host_.CreateForWriting(Path("OUT.BBS")));
             }));
   (void)file;
 }
 
 TEST_F(PosixHostTest, ChecksNamesBeforeTouchingAnything) {
+  EXPECT_EQ(kBadFileName, testing::RaisedCode([&] {
+              host_.CreateForWriting(Path("NINECHARS.BBS"));
+            }));
+  EXPECT_EQ(kDeviceUnavailable, testing::RaisedCode([&] {
+              host_.CreateForWriting("C:\\BBS\\X.BBS");
+            }));
   EXPECT_EQ(kBadFileName,
-            CodeOf([&] { host_.CreateForWriting(Path("NINECHARS.BBS")); }));
-  EXPECT_EQ(kDeviceUnavailable,
-            CodeOf([&] { host_.CreateForWriting("C:\\BBS\\X.BBS"); }));
-  EXPECT_EQ(kBadFileName, CodeOf([&] { host_.Delete(Path("*.BBS")); }));
-  EXPECT_EQ(kBadFileNameOrNumber, CodeOf([&] { host_.OpenForReading(""); }));
+            testing::RaisedCode([&] { host_.Delete(Path("*.BBS")); }));
+  EXPECT_EQ(kBadFileNameOrNumber,
+            testing::RaisedCode([&] { host_.OpenForReading(""); }));
   EXPECT_TRUE(fs::is_empty(root_));
 }
 
@@ -132,9 +133,54 @@ TEST_F(PosixHostTest, OpensAPathAsItStands) {
   char block[8];
   EXPECT_EQ(5u, host_.Read(file, block, sizeof block));
   host_.Close(file);
-  EXPECT_EQ(kFileNotFound, CodeOf([&] {
+  EXPECT_EQ(kFileNotFound, testing::RaisedCode([&] {
               host_.OpenPathForReading(Path("AVIATION-EVENTS.TXT"));
             }));
+}
+
+// The clock is read for every line, but turned into a date only when it
+// leaves the day last seen. Run under libfaketime with the clock racing
+// through midnight: every date the host gives must be the real clock's at
+// that moment, and the new day must show.
+constexpr char kFakedClockVariable[] = "WINGLORE_CLOCK_RACES_THROUGH_MIDNIGHT";
+
+TEST(PosixHostClock, FollowsTheClockAcrossMidnight) {
+  if (std::getenv(kFakedClockVariable) == nullptr) {
+    ::setenv(kFakedClockVariable, "1", 1);
+    testing::RunOptions options;
+    // A hundred times real speed: midnight comes after 10 ms.
+    options.date = "2026-07-04 23:59:59 x100";
+    const testing::RunResult child = testing::RunCommand(
+        {"/proc/self/exe",
+         "--gtest_filter=PosixHostClock.FollowsTheClockAcrossMidnight"},
+        options);
+    ::unsetenv(kFakedClockVariable);
+    EXPECT_EQ(0, child.exit_status) << child.output;
+    EXPECT_NE(std::string::npos, child.output.find("[  PASSED  ] 1 test"))
+        << child.output;
+    return;
+  }
+  const auto local_date = [] {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  };
+  const char* argv[] = {"winglore"};
+  PosixHost host(1, argv);
+  const CalendarDate eve{2026, 7, 4};
+  const CalendarDate next_day{2026, 7, 5};
+  ASSERT_EQ(eve, host.Today());
+  CalendarDate seen = eve;
+  for (long reads = 0; reads < 50'000'000 && seen == eve; ++reads) {
+    const CalendarDate before = local_date();
+    seen = host.Today();
+    const CalendarDate after = local_date();
+    ASSERT_TRUE(seen == before || seen == after)
+        << seen.month << "-" << seen.day << " after " << reads << " reads";
+  }
+  EXPECT_EQ(next_day, seen);
+  EXPECT_EQ(next_day, host.Today());
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#ifndef WINGLORE_TESTS_RAISED_CODE_H_
+#define WINGLORE_TESTS_RAISED_CODE_H_
+
+#include "errors/error_code.h"
+#include "errors/error_trap.h"
+
+namespace winglore::testing {
+
+// The code `work` raised, as the trap would report it: kNoError when it
+// raised nothing.
+template <typename Work>
+ErrorCode RaisedCode(Work&& work) {
+  try {
+    work();
+  } catch (...) {
+    return CurrentFailure().code();
+  }
+  return kNoError;
+}
+
+}  // namespace winglore::testing
+
+#endif  // WINGLORE_TESTS_RAISED_CODE_H_
