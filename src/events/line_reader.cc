@@ -60,7 +60,15 @@ inline const char* FindByteWithARule(const char* from, const char* end) {
 }  // namespace
 
 void LineReader::Open(std::string_view name) {
-  file_ = host_.OpenForReading(name);
+  Start(host_.OpenForReading(name));
+}
+
+void LineReader::OpenPath(std::string_view path) {
+  Start(host_.OpenPathForReading(path));
+}
+
+void LineReader::Start(FileId file) {
+  file_ = file;
   is_open_ = true;
   is_at_end_ = false;
   block_offset_ = block_size_ = 0;

@@ -21,6 +21,8 @@ class LineReader {
 
   // Read only, with no claim that would keep other processes out.
   void Open(std::string_view name);
+  // The same for a path as the system spells it (Host::OpenPathForReading).
+  void OpenPath(std::string_view path);
   // True when no further byte can be had; looks one byte ahead. Asked once
   // a line, so the common case, a plain byte in the block, stays inline.
   bool AtEnd() {
@@ -37,6 +39,8 @@ class LineReader {
 
  private:
   static constexpr int kEnd = -1;
+
+  void Start(FileId file);
 
   // The next byte without consuming it, or kEnd by the end rule.
   int Peek();

@@ -41,6 +41,9 @@ class Host : public Clock {
   virtual void RestoreConsole() = 0;
   // Whether standard input and standard output are both the console.
   virtual bool ConsoleIsInteractive() = 0;
+  // Whether standard output is the screen rather than a file or a pipe. A
+  // host that cannot tell says no, and the tools write plain text.
+  virtual bool ConsoleIsScreen() { return false; }
   // Pauses briefly, discards keys typed ahead, then waits for one key press
   // without echoing it.
   virtual void AwaitKeyPress() = 0;
@@ -52,6 +55,12 @@ class Host : public Clock {
 
   // Opens an existing file read only, with no exclusive claim.
   virtual FileId OpenForReading(std::string_view name) = 0;
+  // The same for a path exactly as this system spells it, without the DOS
+  // name rules and case matching: for a companion tool handed any path. A
+  // host without a way of its own opens it as OpenForReading does.
+  virtual FileId OpenPathForReading(std::string_view path) {
+    return OpenForReading(path);
+  }
   // Fills `buffer` with up to `size` bytes; 0 at the physical end.
   virtual std::size_t Read(FileId file, char* buffer, std::size_t size) = 0;
   // Empties an existing file of that name for rewriting, or creates it.

@@ -329,8 +329,15 @@ void PosixHost::Release(FileId id) noexcept {
 
 FileId PosixHost::OpenForReading(std::string_view name) {
   CheckName(name, Place::kOpenForReading);
-  const std::string path =
-      MatchExistingCase(name, FileOperation::kOpenForReading);
+  return OpenExistingForReading(
+      MatchExistingCase(name, FileOperation::kOpenForReading));
+}
+
+FileId PosixHost::OpenPathForReading(std::string_view path) {
+  return OpenExistingForReading(std::string(path));
+}
+
+FileId PosixHost::OpenExistingForReading(const std::string& path) {
   const FileId id = Register(FullName(path), false);
   const int descriptor = OpenRetrying(path, O_RDONLY);
   if (descriptor < 0) {

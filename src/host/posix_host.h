@@ -31,10 +31,12 @@ class PosixHost : public Host {
   void SetConsoleColours(int foreground, int background, int border) override;
   void RestoreConsole() override;
   bool ConsoleIsInteractive() override;
+  bool ConsoleIsScreen() override { return stdout_is_terminal_; }
   void AwaitKeyPress() override;
   std::vector<std::string_view> CommandArguments() override;
   CalendarDate Today() override;
   FileId OpenForReading(std::string_view name) override;
+  FileId OpenPathForReading(std::string_view path) override;
   std::size_t Read(FileId file, char* buffer, std::size_t size) override;
   FileId CreateForWriting(std::string_view name) override;
   void Write(FileId file, std::string_view bytes) override;
@@ -55,6 +57,8 @@ class PosixHost : public Host {
   class FileTarget;
 
   OpenFile& Find(FileId file);
+  // Opens `path` as it stands, for both ways of opening for reading.
+  FileId OpenExistingForReading(const std::string& path);
   // Makes the record first, so that a descriptor opened into it afterwards
   // is never lost to a failed allocation.
   FileId Register(std::string full_name, bool is_for_writing);

@@ -146,6 +146,19 @@ TEST_F(PosixHostTest, ReadsWhatTheFileHolds) {
   EXPECT_EQ(content, read_back);
 }
 
+// A path handed to a companion tool is taken as it stands: any name, and
+// only its own spelling.
+TEST_F(PosixHostTest, OpensAPathAsItStands) {
+  std::ofstream(Path("aviation-events.txt"), std::ios::binary) << "07-04";
+  const FileId file = host_.OpenPathForReading(Path("aviation-events.txt"));
+  char block[8];
+  EXPECT_EQ(5u, host_.Read(file, block, sizeof block));
+  host_.Close(file);
+  EXPECT_EQ(kFileNotFound, testing::RaisedCode([&] {
+              host_.OpenPathForReading(Path("AVIATION-EVENTS.TXT"));
+            }));
+}
+
 // The clock is read for every line, but turned into a date only when it
 // leaves the day last seen. Run under libfaketime with the clock racing
 // through midnight: every date the host gives must be the real clock's at

@@ -4,6 +4,7 @@
 #include "bulletin/file_frame.h"
 #include "errors/error_trap.h"
 #include "events/day_table.h"
+#include "run/build_texts.h"
 #include "run/bulletin_base.h"
 #include "text/text.h"
 

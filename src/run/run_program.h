@@ -1,14 +1,9 @@
 #ifndef WINGLORE_RUN_RUN_PROGRAM_H_
 #define WINGLORE_RUN_RUN_PROGRAM_H_
 
-#include <string_view>
-
 #include "host/host.h"
 
 namespace winglore {
-
-inline constexpr std::string_view kBoardName = "this SPITFIRE BBS";
-inline constexpr std::string_view kCreditText = "(C) 2026 The WINGLORE Authors";
 
 // The whole run, start to end: title, option, today's events, both
 // bulletins, the cleanup of an empty day, and the closing lines. Every end

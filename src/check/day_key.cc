@@ -1,0 +1,42 @@
+#include "check/day_key.h"
+
+#include <array>
+
+#include "events/day_table.h"
+#include "text/text.h"
+
+namespace winglore {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+int DaysInMonth(int month) {
+  constexpr std::array<int, 12> kDays = {31, 29, 31, 30, 31, 30,
+                                         31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 0;
+  return kDays[static_cast<std::size_t>(month - 1)];
+}
+
+bool IsDayOfYear(int month, int day) {
+  return day >= 1 && day <= DaysInMonth(month);
+}
+
+std::optional<MonthDay> ParseDayKey(std::string_view text) {
+  if (text.size() != 5 || text[2] != '-') return std::nullopt;
+  for (std::size_t i : {0, 1, 3, 4}) {
+    if (!IsDigit(text[i])) return std::nullopt;
+  }
+  const MonthDay day{(text[0] - '0') * 10 + (text[1] - '0'),
+                     (text[3] - '0') * 10 + (text[4] - '0')};
+  if (!IsDayOfYear(day.month, day.day)) return std::nullopt;
+  return day;
+}
+
+std::string DayKeyText(MonthDay day) {
+  // Formed as the program forms today's key; the year plays no part in it.
+  return std::string(Mid(DateText({2000, day.month, day.day}), 1, 5));
+}
+
+}  // namespace winglore
