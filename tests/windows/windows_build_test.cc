@@ -439,5 +439,64 @@ TEST(WindowsFaults, FullDiskLeavesThePlainBulletinComplete) {
   EXPECT_EQ(kept.front(), kept.back());
 }
 
+bool EveryLineEndsInCrLf(const std::string& text) {
+  if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) {
+    return false;
+  }
+  for (std::size_t i = text.find('\n'); i != std::string::npos;
+       i = text.find('\n', i + 1)) {
+    if (i == 0 || text[i - 1] != '\r') return false;
+  }
+  return true;
+}
+
+// What a sysop unpacks: the program, the sample event file and two texts
+// for DOS editors; the program runs with nothing beside it but its data.
+TEST(WindowsPackage, HoldsWhatASysopNeeds) {
+  std::string zip;
+  for (const auto& entry : fs::directory_iterator(WindowsBuildDirectory())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("winglore-", 0) == 0 && entry.path().extension() == ".zip") {
+      zip = entry.path().string();
+    }
+  }
+  ASSERT_FALSE(zip.empty()) << "no zip: cpack --preset windows";
+  Sandbox sandbox;
+  RunOptions in_sandbox;
+  in_sandbox.directory = sandbox.path();
+  ASSERT_EQ(
+      0, RunCommand({"cmake", "-E", "tar", "xf", zip}, in_sandbox).exit_status);
+
+  Files expected = {"README.TXT", "WINGLORE.DAT", "WINGLORE.EXE"};
+  if (fs::exists(std::string(SOURCE_DIR) + "/LICENSE")) {
+    expected.insert(expected.begin(), "LICENSE.TXT");
+  }
+  EXPECT_EQ(expected, sandbox.ListFiles());
+  EXPECT_EQ(SampleEventFile(), sandbox.ReadFile("WINGLORE.DAT"));
+  for (const char* text : {"README.TXT", "LICENSE.TXT"}) {
+    if (!sandbox.Exists(text)) continue;
+    SCOPED_TRACE(text);
+    const std::string bytes = sandbox.ReadFile(text).value_or("");
+    EXPECT_TRUE(EveryLineEndsInCrLf(bytes));
+  }
+  const std::string readme = sandbox.ReadFile("README.TXT").value_or("");
+  for (const char* topic : {"/D:", "schtasks", "FILE NOT FOUND ERROR!"}) {
+    EXPECT_NE(std::string::npos, readme.find(topic)) << topic;
+  }
+
+  fs::remove(fs::path(sandbox.path()) / "README.TXT");
+  fs::remove(fs::path(sandbox.path()) / "LICENSE.TXT");
+  std::vector<std::string> command =
+      WindowsCommand(sandbox.path() + "/WINGLORE.EXE");
+  command.push_back("/D:TODAY");
+  const RunResult run = RunCommand(command, in_sandbox);
+  EXPECT_EQ(NormalTranscript("TODAY"), run.output);
+  Sandbox posix;
+  posix.WriteFile("WINGLORE.DAT", SampleEventFile());
+  ASSERT_EQ(run.output, RunIn(posix, "TODAY").output);
+  EXPECT_EQ(posix.ReadFile("TODAY.BBS"), sandbox.ReadFile("TODAY.BBS"));
+  EXPECT_EQ(posix.ReadFile("TODAY.CLR"), sandbox.ReadFile("TODAY.CLR"));
+}
+
 }  // namespace
 }  // namespace winglore::testing
