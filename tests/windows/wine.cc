@@ -16,17 +16,28 @@ namespace fs = std::filesystem;
 
 std::string WinePrefix() { return WindowsBuildDirectory() + "/wine-prefix"; }
 
+// One word for sh, whatever it holds.
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 // A prefix of its own for servers started inside a mount namespace: one
 // server per prefix. Hard links make it at once, and Wine replaces the
-// registry files it saves rather than writing into them, so the linked
-// prefix stays as it was.
+// registry files it saves rather than writing into them, so the prefix it
+// is linked to stays as it was. Kept for later runs, since Wine gives every
+// prefix a folder of its own for its server.
 std::string MountsPrefix() {
   static const std::string prefix = [] {
     const std::string path = WindowsBuildDirectory() + "/wine-prefix-mounts";
+    if (fs::exists(path + "/system.reg")) return path;
     fs::remove_all(path);
-    const std::string copy =
-        "cp -al '" + WinePrefix() + "' '" + path + "' && rm -f '" + path +
-        "/wineserver'";  // names the server's folder: a new server, a new one
+    // The copy must not name the other prefix's server folder.
+    const std::string copy = "cp -al " + Quoted(WinePrefix()) + " " +
+                             Quoted(path) + " && rm -f " +
+                             Quoted(path + "/wineserver");
     if (std::system(copy.c_str()) != 0) {
       throw std::runtime_error("cannot link a prefix at " + path);
     }
@@ -44,13 +55,6 @@ std::string WineLoader() {
     if (::access(candidate, X_OK) == 0) return candidate;
   }
   throw std::runtime_error("Wine's loader is not installed (package wine64)");
-}
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
 }
 
 }  // namespace
