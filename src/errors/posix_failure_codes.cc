@@ -84,25 +84,6 @@ ErrorCode CodeForSystemFailure(FileOperation operation,
   return CodeForOperationFailure(operation, failure);
 }
 
-Place PlaceOf(FileOperation operation) {
-  switch (operation) {
-    case FileOperation::kOpenForReading:
-      return Place::kOpenForReading;
-    case FileOperation::kRead:
-      return Place::kRead;
-    case FileOperation::kCreate:
-    case FileOperation::kReopenCreated:
-      return Place::kCreate;
-    case FileOperation::kWrite:
-      return Place::kWrite;
-    case FileOperation::kClose:
-      return Place::kCloseWriting;
-    case FileOperation::kDelete:
-      return Place::kDelete;
-  }
-  return Place::kUnknown;
-}
-
 void RaiseSystemFailure(FileOperation operation, const SystemFailure& failure) {
   RaiseError(CodeForSystemFailure(operation, failure), PlaceOf(operation));
 }

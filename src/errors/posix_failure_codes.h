@@ -3,18 +3,9 @@
 
 #include "errors/error_code.h"
 #include "errors/failure.h"
+#include "errors/file_operation.h"
 
 namespace winglore {
-
-enum class FileOperation {
-  kOpenForReading,
-  kRead,
-  kCreate,
-  kReopenCreated,  // opening again a file this run has just created
-  kWrite,
-  kClose,
-  kDelete,
-};
 
 // What a POSIX call reported when it failed.
 struct SystemFailure {
@@ -27,8 +18,6 @@ struct SystemFailure {
 // claims first, then the rows of the operation itself.
 ErrorCode CodeForSystemFailure(FileOperation operation,
                                const SystemFailure& failure);
-
-Place PlaceOf(FileOperation operation);
 
 // Raises the code for `failure` at the operation's place.
 [[noreturn]] void RaiseSystemFailure(FileOperation operation,

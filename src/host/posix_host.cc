@@ -22,9 +22,6 @@
 namespace winglore {
 namespace {
 
-// The read-ahead a DOS host's disk buffers gave: one system call per 64 KiB.
-constexpr std::size_t kReadAheadSize = std::size_t{64} * 1024;
-
 // The standard palette's order differs from the SGR colour numbers.
 constexpr int kSgrColourOfPalette[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -367,28 +364,18 @@ FileId PosixHost::OpenExistingForReading(const std::string& path) {
 
 std::size_t PosixHost::Read(FileId id, char* buffer, std::size_t size) {
   OpenFile& file = Find(id);
-  if (file.read_offset == file.read_ahead.size()) {
-    file.read_ahead.resize(kReadAheadSize);
-    ssize_t got;
-    do {
-      got = ::read(file.descriptor, file.read_ahead.data(),
-                   file.read_ahead.size());
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-      const int error = errno;
-      file.read_ahead.clear();
-      file.read_offset = 0;
-      RaiseSystemFailure(FileOperation::kRead,
-                         {error, file.is_character_device});
-    }
-    file.read_ahead.resize(static_cast<std::size_t>(got));
-    file.read_offset = 0;
-  }
-  const std::size_t count =
-      std::min(size, file.read_ahead.size() - file.read_offset);
-  file.read_ahead.copy(buffer, count, file.read_offset);
-  file.read_offset += count;
-  return count;
+  return file.read_ahead.Take(
+      buffer, size, [&file](char* into, std::size_t capacity) {
+        ssize_t got;
+        do {
+          got = ::read(file.descriptor, into, capacity);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) {
+          RaiseSystemFailure(FileOperation::kRead,
+                             {errno, file.is_character_device});
+        }
+        return static_cast<std::size_t>(got);
+      });
 }
 
 FileId PosixHost::CreateForWriting(std::string_view name) {

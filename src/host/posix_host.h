@@ -8,6 +8,7 @@
 
 #include "errors/posix_failure_codes.h"
 #include "host/host.h"
+#include "host/read_ahead.h"
 #include "host/write_buffer.h"
 
 namespace winglore {
@@ -50,8 +51,7 @@ class PosixHost : public Host {
     std::string full_name;  // for telling a second open of the same file
     bool is_for_writing = false;
     bool is_character_device = false;
-    std::string read_ahead;
-    std::size_t read_offset = 0;  // next unread byte of the read-ahead
+    ReadAhead read_ahead;
     WriteBuffer write_buffer;
   };
   class FileTarget;

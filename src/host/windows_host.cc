@@ -1,0 +1,366 @@
+#include "host/windows_host.h"
+
+#include <windows.h>
+// windows.h names its console call so, which would rename the method.
+#undef WriteConsole
+
+#include <algorithm>
+#include <utility>
+
+#include "errors/error_code.h"
+#include "errors/failure.h"
+#include "errors/windows_failure_codes.h"
+#include "host/dos_names.h"
+#include "host/system_host.h"
+
+namespace winglore {
+namespace {
+
+constexpr DWORD kPauseBeforeKeyWaitMilliseconds = 500;
+// How long keys typed before the wait may take to show as console input.
+constexpr DWORD kTypedAheadMilliseconds = 50;
+
+// One WriteFile takes at most a DWORD's worth.
+constexpr std::size_t kLargestWrite = std::size_t{1} << 30;
+
+void WriteAll(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const auto count =
+        static_cast<DWORD>(std::min(bytes.size(), kLargestWrite));
+    if (!::WriteFile(handle, bytes.data(), count, &written, nullptr) ||
+        written == 0) {
+      return;
+    }
+    bytes.remove_prefix(written);
+  }
+}
+
+bool DriveExists(char letter) {
+  const int index = (letter | 0x20) - 'a';
+  return ((::GetLogicalDrives() >> index) & 1) != 0;
+}
+
+// The checks every open and delete runs first, before the file system is
+// asked anything.
+void CheckName(std::string_view name, Place place) {
+  if (name.empty()) RaiseError(kBadFileNameOrNumber, place);
+  if (!IsValidDosName(name)) RaiseError(kBadFileName, place);
+  // Windows tells a drive that is not there as a missing file or path; the
+  // letter itself shows what is missing.
+  if (HasDriveLetter(name) && !DriveExists(name[0])) {
+    RaiseError(kDeviceUnavailable, place);
+  }
+}
+
+std::string FullName(const std::string& path) {
+  char full[MAX_PATH];
+  const DWORD length =
+      ::GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  // Past the limit the name is refused when it is opened, so it can match
+  // no open file.
+  if (length == 0 || length >= sizeof full) return path;
+  return std::string(full, length);
+}
+
+bool IsCharacterDevice(HANDLE handle) {
+  return ::GetFileType(handle) == FILE_TYPE_CHAR;
+}
+
+// Keys that make no key press of their own.
+bool IsModifierKey(WORD key) {
+  switch (key) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::string_view TailAfterProgramName(std::string_view command_line) {
+  const std::size_t start = command_line.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return {};
+  if (command_line[start] == '"') {
+    const std::size_t closing = command_line.find('"', start + 1);
+    if (closing == std::string_view::npos) return {};
+    return command_line.substr(closing + 1);
+  }
+  const std::size_t end = command_line.find_first_of(" \t", start);
+  if (end == std::string_view::npos) return {};
+  return command_line.substr(end);
+}
+
+Host& SystemHost(int /*argc*/, const char* const* /*argv*/) {
+  // The command line comes whole from Windows; argv is the C runtime's
+  // split of it, which has lost how it was written.
+  static WindowsHost host;
+  return host;
+}
+
+// Asks only for the standard handles: nothing is allocated before the error
+// trap stands.
+WindowsHost::WindowsHost()
+    : output_(::GetStdHandle(STD_OUTPUT_HANDLE)),
+      input_(::GetStdHandle(STD_INPUT_HANDLE)) {
+  DWORD mode = 0;
+  output_is_console_ = ::GetConsoleMode(output_, &mode) != 0;
+}
+
+WindowsHost::~WindowsHost() {
+  for (auto& [id, file] : files_) {
+    if (file.handle != nullptr) ::CloseHandle(file.handle);
+  }
+}
+
+void WindowsHost::WriteConsole(std::string_view bytes) {
+  WriteAll(output_, bytes);
+}
+
+void WindowsHost::SetConsoleColours(int foreground, int background,
+                                    int /*border*/) {
+  if (!output_is_console_) return;
+  if (!colours_set_) {
+    CONSOLE_SCREEN_BUFFER_INFO screen{};
+    if (!::GetConsoleScreenBufferInfo(output_, &screen)) return;
+    users_attributes_ = screen.wAttributes;
+  }
+  // The console's attribute bits follow the palette's numbers.
+  ::SetConsoleTextAttribute(
+      output_,
+      static_cast<WORD>((foreground & 0x0F) | ((background & 0x0F) << 4)));
+  colours_set_ = true;
+}
+
+void WindowsHost::RestoreConsole() {
+  if (colours_set_) ::SetConsoleTextAttribute(output_, users_attributes_);
+  colours_set_ = false;
+}
+
+bool WindowsHost::ConsoleIsInteractive() {
+  DWORD mode = 0;
+  return output_is_console_ && ::GetConsoleMode(input_, &mode) != 0;
+}
+
+void WindowsHost::AwaitKeyPress() {
+  ::Sleep(kPauseBeforeKeyWaitMilliseconds);
+  // What was typed ahead goes, with keys still on their way in: a console
+  // on a terminal (Wine's) takes in what the terminal holds only while a
+  // wait for input is on, and the wait may end before it shows. So the
+  // count, not the wait, tells whether there was any.
+  for (;;) {
+    ::WaitForSingleObject(input_, kTypedAheadMilliseconds);
+    DWORD pending = 0;
+    if (!::GetNumberOfConsoleInputEvents(input_, &pending) || pending == 0) {
+      break;
+    }
+    ::FlushConsoleInputBuffer(input_);
+  }
+  // A key that goes down from now on ends the wait. Console input records
+  // are never echoed.
+  for (;;) {
+    INPUT_RECORD record{};
+    DWORD count = 0;
+    if (!::ReadConsoleInputA(input_, &record, 1, &count)) return;
+    if (count == 1 && record.EventType == KEY_EVENT &&
+        record.Event.KeyEvent.bKeyDown &&
+        !IsModifierKey(record.Event.KeyEvent.wVirtualKeyCode)) {
+      return;
+    }
+  }
+}
+
+std::vector<std::string_view> WindowsHost::CommandArguments() {
+  return {TailAfterProgramName(::GetCommandLineA())};
+}
+
+// Windows keeps the local calendar date itself, so every read of the clock
+// is one cheap call, and a run that crosses midnight sees the new day.
+CalendarDate WindowsHost::Today() {
+  SYSTEMTIME now{};
+  ::GetLocalTime(&now);
+  return {now.wYear, now.wMonth, now.wDay};
+}
+
+// One open bulletin as its write buffer sees it.
+class WindowsHost::FileTarget final : public HandOverTarget {
+ public:
+  FileTarget(WindowsHost& host, FileId id, const OpenFile& file)
+      : host_(host),
+        id_(id),
+        handle_(file.handle),
+        is_character_device_(file.is_character_device) {}
+
+  HandOverResult HandOver(std::string_view bytes) override {
+    std::size_t taken = 0;
+    while (taken < bytes.size()) {
+      DWORD written = 0;
+      const auto count =
+          static_cast<DWORD>(std::min(bytes.size() - taken, kLargestWrite));
+      if (!::WriteFile(handle_, bytes.data() + taken, count, &written,
+                       nullptr)) {
+        return {taken, CodeForWindowsFailure(
+                           FileOperation::kWrite,
+                           {::GetLastError(), is_character_device_})};
+      }
+      if (written == 0) return {taken, kNoError};
+      taken += written;
+    }
+    return {taken, kNoError};
+  }
+
+  void Release() noexcept override { host_.Release(id_); }
+
+ private:
+  WindowsHost& host_;
+  FileId id_;
+  HANDLE handle_;
+  bool is_character_device_;
+};
+
+WindowsHost::OpenFile& WindowsHost::Find(FileId file) {
+  const auto found = files_.find(file);
+  if (found == files_.end()) RaiseError(kBadFileNameOrNumber, Place::kUnknown);
+  return found->second;
+}
+
+FileId WindowsHost::Register(std::string full_name, bool is_for_writing) {
+  const FileId id = next_file_;
+  OpenFile& file = files_[id];
+  ++next_file_;
+  file.full_name = std::move(full_name);
+  file.is_for_writing = is_for_writing;
+  return id;
+}
+
+bool WindowsHost::IsOpen(std::string_view full_name) const {
+  // The file system is blind to case, so names that differ only in case
+  // name one file.
+  for (const auto& [id, file] : files_) {
+    if (EqualsIgnoringAsciiCase(file.full_name, full_name)) return true;
+  }
+  return false;
+}
+
+void WindowsHost::Release(FileId id) noexcept {
+  const auto found = files_.find(id);
+  if (found == files_.end()) return;
+  if (found->second.handle != nullptr) ::CloseHandle(found->second.handle);
+  files_.erase(found);
+}
+
+FileId WindowsHost::OpenForReading(std::string_view name) {
+  CheckName(name, Place::kOpenForReading);
+  const std::string path(name);
+  const FileId id = Register(FullName(path), false);
+  // Others may go on reading and writing the file meanwhile: a sysop's
+  // editor that holds the event file open keeps no run from reading it.
+  const HANDLE handle =
+      ::CreateFileA(path.c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    Release(id);
+    RaiseWindowsFailure(FileOperation::kOpenForReading, {error});
+  }
+  OpenFile& file = files_.at(id);
+  file.handle = handle;
+  file.is_character_device = IsCharacterDevice(handle);
+  return id;
+}
+
+std::size_t WindowsHost::Read(FileId id, char* buffer, std::size_t size) {
+  OpenFile& file = Find(id);
+  return file.read_ahead.Take(
+      buffer, size, [&file](char* into, std::size_t capacity) {
+        DWORD got = 0;
+        if (!::ReadFile(file.handle, into, static_cast<DWORD>(capacity), &got,
+                        nullptr)) {
+          RaiseWindowsFailure(FileOperation::kRead,
+                              {::GetLastError(), file.is_character_device});
+        }
+        return static_cast<std::size_t>(got);
+      });
+}
+
+FileId WindowsHost::CreateForWriting(std::string_view name) {
+  CheckName(name, Place::kCreate);
+  const std::string path(name);
+  std::string full_name = FullName(path);
+  if (IsOpen(full_name)) RaiseError(kFileAlreadyOpen, Place::kCreate);
+  const FileId id = Register(std::move(full_name), true);
+  const auto fail = [this, id](DWORD error) {
+    Release(id);
+    RaiseWindowsFailure(FileOperation::kCreate, {error});
+  };
+  // A sysop who marks a bulletin read-only means it to stay, also where the
+  // file system would let an administrator write it anyway.
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    fail(ERROR_ACCESS_DENIED);
+  }
+  // Shared with no one: another program that has the bulletin open shows as
+  // a sharing violation, and none can open it while it is written.
+  HANDLE handle =
+      ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE &&
+      ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+    handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (handle == INVALID_HANDLE_VALUE) fail(::GetLastError());
+  OpenFile& file = files_.at(id);
+  file.handle = handle;
+  file.is_character_device = IsCharacterDevice(handle);
+  return id;
+}
+
+void WindowsHost::Write(FileId id, std::string_view bytes) {
+  OpenFile& file = Find(id);
+  FileTarget target(*this, id, file);
+  file.write_buffer.Append(target, bytes, Place::kWrite);
+}
+
+void WindowsHost::Close(FileId id) {
+  OpenFile& file = Find(id);
+  if (file.is_for_writing) {
+    FileTarget target(*this, id, file);
+    file.write_buffer.Flush(target, Place::kCloseWriting);
+  }
+  const HANDLE handle = file.handle;
+  const bool is_character_device = file.is_character_device;
+  const bool is_for_writing = file.is_for_writing;
+  files_.erase(id);
+  if (!::CloseHandle(handle)) {
+    RaiseWindowsFailure(
+        is_for_writing ? FileOperation::kClose : FileOperation::kRead,
+        {::GetLastError(), is_character_device});
+  }
+}
+
+void WindowsHost::CloseAllFiles() {
+  while (!files_.empty()) Close(files_.begin()->first);
+}
+
+void WindowsHost::Delete(std::string_view name) {
+  CheckName(name, Place::kDelete);
+  const std::string path(name);
+  if (IsOpen(FullName(path))) RaiseError(kFileAlreadyOpen, Place::kDelete);
+  if (!::DeleteFileA(path.c_str())) {
+    RaiseWindowsFailure(FileOperation::kDelete, {::GetLastError()});
+  }
+}
+
+}  // namespace winglore

@@ -1,0 +1,165 @@
+#include "host/windows_host.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "errors/failure.h"
+
+namespace winglore {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(TailAfterProgramName, StartsWhereTheProgramsNameEnds) {
+  struct Case {
+    const char* command_line;
+    const char* tail;
+  };
+  const Case cases[] = {
+      {"WINGLORE /D:C:\\BBS\\X", " /D:C:\\BBS\\X"},
+      {"WINGLORE", ""},
+      {"", ""},
+      {"\"C:\\Program Files\\WINGLORE.EXE\" /d:x", " /d:x"},
+      {"\"C:\\BBS\\WINGLORE.EXE\"/D:X", "/D:X"},  // the quote ends the name
+      {"C:\\BBS\\WINGLORE.EXE  /D:X", "  /D:X"},
+      {"WINGLORE\t/D:X", "\t/D:X"},  // a tab ends the name, and stays
+      {"  WINGLORE /D:X", " /D:X"},
+      {"\"C:\\UNCLOSED /D:X", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command_line);
+    EXPECT_EQ(c.tail, TailAfterProgramName(c.command_line));
+  }
+}
+
+class WindowsHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char temporary[MAX_PATH];
+    ASSERT_NE(0u, ::GetTempPathA(MAX_PATH, temporary));
+    char name[MAX_PATH];
+    ASSERT_NE(0u, ::GetTempFileNameA(temporary, "WGL", 0, name));
+    ::DeleteFileA(name);
+    ASSERT_TRUE(::CreateDirectoryA(name, nullptr));
+    root_ = name;
+  }
+  void TearDown() override {
+    host_.CloseAllFiles();
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+      ::SetFileAttributesA(entry.path().string().c_str(),
+                           FILE_ATTRIBUTE_NORMAL);
+    }
+    fs::remove_all(root_);
+  }
+
+  std::string Path(const std::string& name) const {
+    return root_ + "\\" + name;
+  }
+  void WriteFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static ErrorCode CodeOf(const std::function<void()>& operation) {
+    try {
+      operation();
+    } catch (const Failure& failure) {
+      return failure.code();
+    }
+    return kNoError;
+  }
+
+  std::string root_;
+  WindowsHost host_;
+};
+
+TEST_F(WindowsHostTest, HandsBytesOverOneFullBufferAtATime) {
+  WriteFile("OUT.BBS", std::string(3000, 'x'));
+  const FileId file = host_.CreateForWriting(Path("OUT.BBS"));
+  EXPECT_EQ(0u, fs::file_size(Path("OUT.BBS")));  // emptied at once
+  host_.Write(file, std::string(512, 'a'));
+  EXPECT_EQ(0u, fs::file_size(Path("OUT.BBS")));  // full, but kept until more
+  host_.Write(file, "b");
+  EXPECT_EQ(512u, fs::file_size(Path("OUT.BBS")));
+  host_.Write(file, std::string(600, 'c'));
+  EXPECT_EQ(1024u, fs::file_size(Path("OUT.BBS")));
+  host_.Close(file);
+  EXPECT_EQ(std::string(512, 'a') + "b" + std::string(600, 'c'),
+            Read("OUT.BBS"));
+}
+
+// One file, however its name is spelled: the file system is blind to case
+// and takes either separator.
+TEST_F(WindowsHostTest, RefusesASecondOpenOfTheSameFile) {
+  host_.CreateForWriting(Path("OUT.BBS"));
+  EXPECT_EQ(kFileAlreadyOpen,
+            CodeOf([&] { host_.CreateForWriting(Path("out.bbs")); }));
+  EXPECT_EQ(kFileAlreadyOpen,
+            CodeOf([&] { host_.CreateForWriting(root_ + "/SUB/../OUT.BBS"); }));
+  EXPECT_EQ(kFileAlreadyOpen, CodeOf([&] { host_.Delete(Path("Out.Bbs")); }));
+  host_.CloseAllFiles();
+  EXPECT_EQ(kNoError, CodeOf([&] {
+              host_.Close(host_.CreateForWriting(Path("OUT.BBS")));
+            }));
+}
+
+TEST_F(WindowsHostTest, ChecksNamesBeforeTouchingAnything) {
+  const DWORD drives = ::GetLogicalDrives();
+  char missing_drive = 'Z';
+  while (missing_drive > 'A' && (drives >> (missing_drive - 'A')) & 1) {
+    --missing_drive;
+  }
+  ASSERT_FALSE((drives >> (missing_drive - 'A')) & 1) << "every drive is used";
+  const std::string drive_root = std::string(1, missing_drive) + ":\\X.BBS";
+  const std::string drive_relative = std::string(1, missing_drive) + ":X.BBS";
+
+  EXPECT_EQ(kBadFileName,
+            CodeOf([&] { host_.CreateForWriting(Path("NINECHARS.BBS")); }));
+  EXPECT_EQ(kDeviceUnavailable,
+            CodeOf([&] { host_.CreateForWriting(drive_root); }));
+  EXPECT_EQ(kDeviceUnavailable,
+            CodeOf([&] { host_.CreateForWriting(drive_relative); }));
+  EXPECT_EQ(kDeviceUnavailable, CodeOf([&] { host_.Delete(drive_root); }));
+  EXPECT_EQ(kBadFileName, CodeOf([&] { host_.Delete(Path("*.BBS")); }));
+  EXPECT_EQ(kBadFileNameOrNumber, CodeOf([&] { host_.OpenForReading(""); }));
+  EXPECT_TRUE(fs::is_empty(root_));
+}
+
+// Kept as it is for whoever runs the program, also where the file system
+// would let an administrator write it.
+TEST_F(WindowsHostTest, LeavesAReadOnlyFileAsItIs) {
+  WriteFile("OLD.BBS", "an earlier bulletin");
+  ASSERT_TRUE(
+      ::SetFileAttributesA(Path("OLD.BBS").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(kPathFileAccessError,
+            CodeOf([&] { host_.CreateForWriting(Path("OLD.BBS")); }));
+  EXPECT_EQ(kPathFileAccessError,
+            CodeOf([&] { host_.Delete(Path("OLD.BBS")); }));
+  EXPECT_EQ("an earlier bulletin", Read("OLD.BBS"));
+  // Nothing is left open by the refused create.
+  EXPECT_EQ(kNoError, CodeOf([&] { host_.CloseAllFiles(); }));
+}
+
+TEST_F(WindowsHostTest, ReadsWhatTheFileHolds) {
+  std::string content;
+  for (int i = 0; i < 140000; ++i) content += static_cast<char>('a' + i % 26);
+  WriteFile("WINGLORE.DAT", content);
+  const FileId file = host_.OpenForReading(Path("WINGLORE.DAT"));
+  std::string read_back;
+  char block[512];
+  while (const std::size_t got = host_.Read(file, block, sizeof block)) {
+    read_back.append(block, got);
+  }
+  host_.Close(file);
+  EXPECT_EQ(content, read_back);
+}
+
+}  // namespace
+}  // namespace winglore

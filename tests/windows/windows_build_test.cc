@@ -1,0 +1,502 @@
+// The Windows build, winglore.exe, run under Wine as a board's nightly event
+// would run it: the same transcript and the same bulletins, byte for byte,
+// as the POSIX build on the same event files and dates; and the faults that
+// only Windows makes: drive letters, files other programs hold, the
+// read-only attribute.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "program_runner.h"
+#include "transcripts.h"
+#include "wine.h"
+
+namespace winglore::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Files = std::vector<std::string>;
+
+constexpr char kRecordsDay[] = "2026-07-04 12:00:00";
+constexpr char kEmptyDay[] = "2026-07-06 12:00:00";
+
+// An event and its continuation for 4 July, with another day's line before
+// them that must stay out of the bulletins.
+constexpr char kEventFile[] =
+    "07-05 1911 A day too late for this run.\r\n"
+    "07-04 1910 First event of the day.\r\n"
+    "07-04     CIts second line.\r\n";
+
+// `count` event lines for 4 July with texts of 69 characters (a 92-byte
+// colour line each), among lines of other days.
+std::string DayOfLines(int count) {
+  std::string file = "07-03 1899 The day before.\r\n";
+  for (int i = 0; i < count; ++i) {
+    std::string text = "Event " + std::to_string(100 + i) + " of a full day ";
+    text.resize(69, '.');
+    file += "07-04 " + std::to_string(1900 + i) + " " + text + "\r\n";
+  }
+  return file + "07-05 1999 The day after.\r\n";
+}
+
+// Lines longer than a bulletin shows, than the reader's block, and near the
+// longest line a text may hold.
+std::string LongLines() {
+  return "07-04 1920 " + std::string(100, 'W') + "\r\n" + "07-04 1921 " +
+         std::string(600, 'X') + "\r\n" + "07-05 1922 " +
+         std::string(32755, 'Y') + "\r\n" +  // 32,766 bytes
+         "07-04     C" + std::string(90, 'Z') + "\r\n";
+}
+
+// More than three read-aheads of other days' lines, with the day's lines
+// standing across the 64 KiB boundaries.
+std::string PastTheReadAhead() {
+  const std::string filler = "01-15 1950 " + std::string(50, 'f') + "\r\n";
+  std::string file;
+  for (int boundary = 1; boundary <= 3; ++boundary) {
+    while (file.size() < boundary * 65536u - 20) file += filler;
+    file += "07-04 19" + std::to_string(30 + boundary) +
+            " An event across a boundary of the read-ahead.\r\n";
+  }
+  while (file.size() < 220000) file += filler;
+  return file;
+}
+
+std::string SampleEventFile() {
+  std::ifstream in(SAMPLE_EVENT_FILE, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Files the run starts with, besides the event file.
+struct Earlier {
+  std::string name;  // relative to the sandbox
+  std::string bytes;
+};
+
+// What a sandbox holds when a run starts.
+struct StartingFiles {
+  std::optional<std::string> event_file;  // none: no WINGLORE.DAT
+  std::vector<Earlier> earlier;
+  Files directories;
+};
+
+StartingFiles Starting(std::optional<std::string> event_file,
+                       std::vector<Earlier> earlier = {},
+                       Files directories = {"BLT"}) {
+  return {std::move(event_file), std::move(earlier), std::move(directories)};
+}
+
+void Prepare(const Sandbox& sandbox, const StartingFiles& setup) {
+  if (setup.event_file) sandbox.WriteFile("WINGLORE.DAT", *setup.event_file);
+  for (const std::string& directory : setup.directories) {
+    sandbox.MakeDirectory(directory);
+  }
+  for (const Earlier& file : setup.earlier) {
+    sandbox.WriteFile(file.name, file.bytes);
+  }
+}
+
+// Every file in the sandbox with its bytes (directories hold none).
+std::vector<std::pair<std::string, std::optional<std::string>>> Contents(
+    const Sandbox& sandbox) {
+  std::vector<std::pair<std::string, std::optional<std::string>>> contents;
+  for (const std::string& name : sandbox.ListFiles()) {
+    contents.emplace_back(name,
+                          fs::is_directory(fs::path(sandbox.path()) / name)
+                              ? std::nullopt
+                              : sandbox.ReadFile(name));
+  }
+  return contents;
+}
+
+// Runs both builds with `arguments` on `date`, each in a sandbox set up
+// alike, and expects the same transcript and the same files with the same
+// bytes. Gives the POSIX build's run.
+RunResult ExpectSameRuns(const StartingFiles& setup,
+                         const std::vector<std::string>& arguments,
+                         const std::string& date) {
+  Sandbox posix;
+  Sandbox windows;
+  Prepare(posix, setup);
+  Prepare(windows, setup);
+  RunOptions options;
+  options.arguments = arguments;
+  options.date = date;
+  options.directory = posix.path();
+  const RunResult posix_run = RunWinglore(options);
+  options.directory = windows.path();
+  const RunResult windows_run = RunWindowsProgram("winglore.exe", options);
+
+  EXPECT_EQ(posix_run.output, windows_run.output);
+  EXPECT_EQ(0, posix_run.exit_status);
+  EXPECT_EQ(0, windows_run.exit_status);
+  EXPECT_EQ(Contents(posix), Contents(windows));
+  return posix_run;
+}
+
+TEST(SameBytesAsThePosixBuild, OnEachKindOfDay) {
+  const std::string base = "BLT\\TODAY";
+  const Earlier earlier_plain{"BLT/TODAY.BBS", "an earlier plain bulletin"};
+  const Earlier earlier_colour{"BLT/TODAY.CLR", "an earlier colour bulletin"};
+  struct Case {
+    const char* what;
+    std::string event_file;
+    std::string date;
+    std::string transcript;  // what the board must see
+  };
+  const std::string normal = NormalTranscript(base);
+  const std::string empty_day = NormalTranscript(base, true);
+  const Case cases[] = {
+      {"two records, one a continuation", kEventFile, kRecordsDay, normal},
+      {"a continuation with no event before it",
+       "07-04     CA line without its event.\r\n", kRecordsDay, normal},
+      {"30 lines", DayOfLines(30), kRecordsDay, normal},
+      {"31 lines, the last one left out", DayOfLines(31), kRecordsDay, normal},
+      {"the empty day", kEventFile, kEmptyDay, empty_day},
+      {"an empty event file", "", kRecordsDay, empty_day},
+      {"long lines", LongLines(), kRecordsDay, normal},
+      {"a line longer than any text", "07-04 1923 " + std::string(40000, 'L'),
+       kRecordsDay,
+       TranscriptHead("/D:" + base) +
+           Lines({"Initializing Array.", "Reading WINGLORE.DAT.",
+                  "Processing Events."}) +
+           TrapLines("ILLEGAL FUNCTION CALL ERROR!")},
+      {"every kind of line end",
+       std::string("07-04 1901 A CR alone.\r07-04 1902 An LF alone.\n"
+                   "07-04 1903 A NUL") +
+           '\0' +
+           " inside.\r\n07-04 1904 Before the end mark.\r\n\x1A"
+           "07-04 1905 After the end mark.\r\n",
+       kRecordsDay, normal},
+      {"no line end at the end", "07-04 1906 Last line, unended.", kRecordsDay,
+       normal},
+      {"a file past the read-ahead", PastTheReadAhead(), kRecordsDay, normal},
+      {"the sample file on New Year's Day", SampleEventFile(),
+       "2027-01-01 08:00:00", normal},
+      {"the sample file on 29 February", SampleEventFile(),
+       "2028-02-29 08:00:00", normal},
+      {"the sample file on 4 July", SampleEventFile(), kRecordsDay, normal},
+      {"the sample file on New Year's Eve", SampleEventFile(),
+       "2026-12-31 23:59:00", normal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult run =
+        ExpectSameRuns(Starting(c.event_file, {earlier_plain, earlier_colour}),
+                       {"/D:" + base}, c.date);
+    if (!c.transcript.empty()) {
+      EXPECT_EQ(c.transcript, run.output);
+    }
+  }
+}
+
+// The bulletins the board must get for kEventFile, from both builds.
+TEST(SameBytesAsThePosixBuild, WritesTheBulletinsTheBoardExpects) {
+  Sandbox sandbox;
+  Prepare(sandbox, Starting(kEventFile));
+  const RunResult run = RunWindowsIn(sandbox, "BLT\\TODAY");
+  EXPECT_EQ(NormalTranscript("BLT\\TODAY"), run.output);
+  EXPECT_EQ(ReadFixture("two_records.BBS"), sandbox.ReadFile("BLT/TODAY.BBS"));
+  EXPECT_EQ(ReadFixture("two_records.CLR"), sandbox.ReadFile("BLT/TODAY.CLR"));
+}
+
+TEST(SameBytesAsThePosixBuild, ReadsTheCommandLineAlike) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string transcript;
+  };
+  const std::string missing =
+      "Required Command Line Parameter Missing!  Halting!";
+  const Case cases[] = {
+      {{}, TranscriptHead("") + Lines({missing})},
+      {{"/d:blt\\today", "/x"},
+       NormalTranscriptWithTail("/D:BLT\\TODAY /X", "BLT\\TODAY")},
+      {{"/Q", "/D:", "/D:BLT\\TODAY"},
+       TranscriptHead("/Q /D: /D:BLT\\TODAY") + Lines({missing})},
+      {{"X/D:BLT\\TODAY"},
+       NormalTranscriptWithTail("X/D:BLT\\TODAY", "BLT\\TODAY")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.transcript);
+    const RunResult run =
+        ExpectSameRuns(Starting(kEventFile), c.arguments, kRecordsDay);
+    EXPECT_EQ(c.transcript, run.output);
+  }
+}
+
+// A fault of the name or the place stops both builds at the same line with
+// the same message, and neither touches a file.
+TEST(SameFaultsAsThePosixBuild, StopAtTheSameLine) {
+  struct Case {
+    std::string base;
+    StartingFiles setup;
+    std::string transcript;
+  };
+  const auto at_plain = [](const std::string& base, const char* message) {
+    return FailedTranscript(base, 1, message);
+  };
+  const StartingFiles events = Starting(kEventFile);
+  const std::string too_long = std::string(300, 'A') + "\\TODAY";
+  const Case cases[] = {
+      {"OUT", Starting(std::nullopt),
+       EventFileFailedTranscript("FILE NOT FOUND ERROR!")},
+      {"OUT", Starting(std::nullopt, {}, {"WINGLORE.DAT"}),
+       EventFileFailedTranscript("PATH/FILE ACCESS ERROR!")},  // a directory
+      {"NOWHERE\\TODAY", events,
+       at_plain("NOWHERE\\TODAY", "PATH NOT FOUND ERROR!")},
+      {"WINGLORE.DAT\\TODAY", events,
+       at_plain("WINGLORE.DAT\\TODAY", "PATH NOT FOUND ERROR!")},
+      {"BLT\\TODAYNEWS", events,
+       at_plain("BLT\\TODAYNEWS", "BAD FILE NAME ERROR!")},
+      {"BLT\\TODAY.TXT", events,
+       at_plain("BLT\\TODAY.TXT", "BAD FILE NAME ERROR!")},
+      {"BLT\\", events, at_plain("BLT\\", "BAD FILE NAME ERROR!")},
+      {"BLT\\TO+DAY", events, at_plain("BLT\\TO+DAY", "BAD FILE NAME ERROR!")},
+      {too_long, events, at_plain(too_long, "BAD FILE NAME ERROR!")},
+      // The prefix has drives C: and Z: only.
+      {"Q:\\BBS\\X", events,
+       at_plain("Q:\\BBS\\X", "DEVICE UNAVAILABLE ERROR!")},
+      {"Q:AVIATION", events,
+       at_plain("Q:AVIATION", "DEVICE UNAVAILABLE ERROR!")},
+      {"BLT\\TODAY", Starting(kEventFile, {}, {"BLT/TODAY.BBS"}),
+       at_plain("BLT\\TODAY", "PATH/FILE ACCESS ERROR!")},  // a directory
+  };
+  ASSERT_FALSE(
+      fs::exists(std::string(std::getenv("WINEPREFIX")) + "/dosdevices/q:"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base.substr(0, 40));
+    const RunResult run =
+        ExpectSameRuns(c.setup, {"/D:" + c.base}, kRecordsDay);
+    EXPECT_EQ(c.transcript, run.output);
+  }
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// Drive letters name real drives here: Z: is the Unix root. The upper-cased
+// name finds the sandbox's lower-case directories, as the file system is
+// blind to case.
+TEST(WindowsFaults, WritesToADriveThatExists) {
+  Sandbox sandbox;
+  Prepare(sandbox, Starting(kEventFile));
+  const std::string base = OnDriveZ(sandbox.path()) + "\\BLT\\TODAY";
+  ASSERT_NE(base, Upper(base));
+
+  const RunResult run = RunWindowsIn(sandbox, base);
+
+  EXPECT_EQ(NormalTranscript(Upper(base)), run.output);
+  EXPECT_EQ(ReadFixture("two_records.BBS"), sandbox.ReadFile("BLT/TODAY.BBS"));
+  EXPECT_EQ(ReadFixture("two_records.CLR"), sandbox.ReadFile("BLT/TODAY.CLR"));
+}
+
+// Another program that holds a file without sharing it stops the run there,
+// and the held file stays as it was; one that shares the event file keeps
+// no run from reading it.
+TEST(WindowsFaults, StopsAtAFileAnotherProgramHolds) {
+  using Claim = HeldFile::Claim;
+  struct Case {
+    const char* what;
+    std::string held;
+    Claim claim;
+    std::string transcript;
+  };
+  const std::string base = "BLT\\TODAY";
+  const Case cases[] = {
+      {"the plain bulletin", "BLT/TODAY.BBS", Claim::kExclusive,
+       FailedTranscript(base, 1, "PERMISSION DENIED ERROR!")},
+      {"the colour bulletin", "BLT/TODAY.CLR", Claim::kExclusive,
+       FailedTranscript(base, 2, "PERMISSION DENIED ERROR!")},
+      {"the event file, shared with no one", "WINGLORE.DAT", Claim::kExclusive,
+       TranscriptHead("/D:" + base) +
+           Lines({"Initializing Array.", "Reading WINGLORE.DAT."}) +
+           TrapLines("PERMISSION DENIED ERROR!")},
+      {"the event file, by an editor that shares it", "WINGLORE.DAT",
+       Claim::kSharedWriter, NormalTranscript(base)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox sandbox;
+    Prepare(sandbox,
+            Starting(kEventFile,
+                     {{"BLT/TODAY.BBS", "an earlier plain bulletin"},
+                      {"BLT/TODAY.CLR", "an earlier colour bulletin"}}));
+    std::optional<std::string> held_before = sandbox.ReadFile(c.held);
+    RunResult run;
+    {
+      const HeldFile held(sandbox, c.held, c.claim);
+      run = RunWindowsIn(sandbox, base);
+    }
+    EXPECT_EQ(c.transcript, run.output);
+    EXPECT_EQ(0, run.exit_status);
+    EXPECT_EQ(held_before, sandbox.ReadFile(c.held));
+    if (c.held == "BLT/TODAY.CLR" || c.claim == Claim::kSharedWriter) {
+      EXPECT_EQ(ReadFixture("two_records.BBS"),
+                sandbox.ReadFile("BLT/TODAY.BBS"));
+    }
+  }
+}
+
+// The read-only attribute (no write bit, as Wine shows it) keeps a bulletin
+// as it is, though Wine runs here as root and the file system would let it
+// write.
+TEST(WindowsFaults, LeavesAReadOnlyBulletinAsItIs) {
+  struct Case {
+    std::string read_only;
+    int lines_shown;
+  };
+  const Case cases[] = {{"BLT/TODAY.BBS", 1}, {"BLT/TODAY.CLR", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.read_only);
+    Sandbox sandbox;
+    Prepare(sandbox,
+            Starting(kEventFile, {{c.read_only, "an earlier bulletin"}}));
+    fs::permissions(
+        fs::path(sandbox.path()) / c.read_only,
+        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    const RunResult run = RunWindowsIn(sandbox, "BLT\\TODAY");
+
+    EXPECT_EQ(FailedTranscript("BLT\\TODAY", c.lines_shown,
+                               "PATH/FILE ACCESS ERROR!"),
+              run.output);
+    EXPECT_EQ("an earlier bulletin", sandbox.ReadFile(c.read_only));
+    if (c.lines_shown == 2) {
+      EXPECT_EQ(ReadFixture("two_records.BBS"),
+                sandbox.ReadFile("BLT/TODAY.BBS"));
+    }
+  }
+}
+
+// A tmpfs of four pages, filled so that one page is left: the plain bulletin
+// takes it whole, and the colour bulletin gets nothing. Both builds keep the
+// same bytes on the same disk.
+TEST(WindowsFaults, FullDiskLeavesThePlainBulletinComplete) {
+  if (!CanMount()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::string mount = "page=" + std::to_string(page) +
+                            "\n"
+                            "mount -t tmpfs -o size=$((4 * page)) tmpfs DISK "
+                            "|| exit 77\n"
+                            "mkdir DISK/BLT || exit 99\n"
+                            "head -c $page /dev/zero >DISK/spare || exit 99\n"
+                            "dd if=/dev/zero of=DISK/filler bs=$page "
+                            "2>/dev/null\n"
+                            "rm DISK/spare || exit 99";
+  const std::string base = "DISK\\BLT\\TODAY";
+  const StartingFiles events = Starting(DayOfLines(30), {}, {"DISK", "ROOMY"});
+
+  Sandbox roomy;
+  Prepare(roomy, events);
+  ASSERT_EQ(NormalTranscript("ROOMY\\TODAY"),
+            RunWindowsIn(roomy, "ROOMY\\TODAY").output);
+  const std::string plain = roomy.ReadFile("ROOMY/TODAY.BBS").value_or("");
+  ASSERT_LE(plain.size(), page) << "the plain bulletin must fit one page";
+
+  std::vector<std::string> windows_command =
+      WindowsCommand(WindowsProgram("winglore.exe"));
+  windows_command.push_back("/D:" + base);
+  struct Build {
+    const char* name;
+    std::vector<std::string> command;
+    bool under_wine;
+  };
+  const Build builds[] = {
+      {"POSIX", {WingloreBinary(), "/D:" + base}, false},
+      {"Windows", windows_command, true},
+  };
+  std::vector<std::vector<std::pair<std::string, std::optional<std::string>>>>
+      kept;
+  for (const Build& build : builds) {
+    SCOPED_TRACE(build.name);
+    Sandbox sandbox;
+    Prepare(sandbox, events);
+    const RunResult run = RunWithMounts(
+        sandbox, mount, build.command, "cp -a DISK/BLT kept", build.under_wine);
+    if (run.exit_status == kCannotMount) GTEST_SKIP() << "cannot mount a tmpfs";
+
+    EXPECT_EQ(FailedTranscript(base, 2, "DISK FULL ERROR!"), run.output);
+    EXPECT_EQ(0, run.exit_status);
+    EXPECT_EQ((Files{"TODAY.BBS", "TODAY.CLR"}), sandbox.ListFiles("kept"));
+    EXPECT_EQ(plain, sandbox.ReadFile("kept/TODAY.BBS"));
+    EXPECT_EQ("", sandbox.ReadFile("kept/TODAY.CLR"));
+    fs::remove_all(fs::path(sandbox.path()) / "ROOMY");
+    kept.push_back(Contents(sandbox));
+  }
+  EXPECT_EQ(kept.front(), kept.back());
+}
+
+bool EveryLineEndsInCrLf(const std::string& text) {
+  if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) {
+    return false;
+  }
+  for (std::size_t i = text.find('\n'); i != std::string::npos;
+       i = text.find('\n', i + 1)) {
+    if (i == 0 || text[i - 1] != '\r') return false;
+  }
+  return true;
+}
+
+// What a sysop unpacks: the program, the sample event file and two texts
+// for DOS editors; the program runs with nothing beside it but its data.
+TEST(WindowsPackage, HoldsWhatASysopNeeds) {
+  std::string zip;
+  for (const auto& entry : fs::directory_iterator(WindowsBuildDirectory())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("winglore-", 0) == 0 && entry.path().extension() == ".zip") {
+      zip = entry.path().string();
+    }
+  }
+  ASSERT_FALSE(zip.empty()) << "no zip: cpack --preset windows";
+  Sandbox sandbox;
+  RunOptions in_sandbox;
+  in_sandbox.directory = sandbox.path();
+  ASSERT_EQ(
+      0, RunCommand({"cmake", "-E", "tar", "xf", zip}, in_sandbox).exit_status);
+
+  Files expected = {"README.TXT", "WINGLORE.DAT", "WINGLORE.EXE"};
+  if (fs::exists(std::string(SOURCE_DIR) + "/LICENSE")) {
+    expected.insert(expected.begin(), "LICENSE.TXT");
+  }
+  EXPECT_EQ(expected, sandbox.ListFiles());
+  EXPECT_EQ(SampleEventFile(), sandbox.ReadFile("WINGLORE.DAT"));
+  for (const char* text : {"README.TXT", "LICENSE.TXT"}) {
+    if (!sandbox.Exists(text)) continue;
+    SCOPED_TRACE(text);
+    const std::string bytes = sandbox.ReadFile(text).value_or("");
+    EXPECT_TRUE(EveryLineEndsInCrLf(bytes));
+  }
+  const std::string readme = sandbox.ReadFile("README.TXT").value_or("");
+  for (const char* topic : {"/D:", "schtasks", "FILE NOT FOUND ERROR!"}) {
+    EXPECT_NE(std::string::npos, readme.find(topic)) << topic;
+  }
+
+  fs::remove(fs::path(sandbox.path()) / "README.TXT");
+  fs::remove(fs::path(sandbox.path()) / "LICENSE.TXT");
+  std::vector<std::string> command =
+      WindowsCommand(sandbox.path() + "/WINGLORE.EXE");
+  command.push_back("/D:TODAY");
+  const RunResult run = RunCommand(command, in_sandbox);
+  EXPECT_EQ(NormalTranscript("TODAY"), run.output);
+  Sandbox posix;
+  posix.WriteFile("WINGLORE.DAT", SampleEventFile());
+  ASSERT_EQ(run.output, RunIn(posix, "TODAY").output);
+  EXPECT_EQ(posix.ReadFile("TODAY.BBS"), sandbox.ReadFile("TODAY.BBS"));
+  EXPECT_EQ(posix.ReadFile("TODAY.CLR"), sandbox.ReadFile("TODAY.CLR"));
+}
+
+}  // namespace
+}  // namespace winglore::testing
