@@ -78,8 +78,9 @@ int CheckAndShow(Host& host, const CheckOptions& options,
   const EventFileReport report = CheckEventFile(host, source);
   const int status = WriteReport(host, source.Label(), report);
   if (options.shows_year) {
-    host.WriteConsole("\n" + RenderYearPicture(report.tally, report.lines_read,
-                                               host.ConsoleIsScreen()));
+    host.WriteConsole("\n");
+    host.WriteConsole(RenderYearPicture(report.tally, report.lines_read,
+                                        host.ConsoleIsScreen()));
   }
   if (options.preview_day) {
     host.WriteConsole("\n");
