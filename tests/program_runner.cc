@@ -34,6 +34,16 @@ std::string FaketimeLibrary() {
   throw std::runtime_error("libfaketime is not installed (package faketime)");
 }
 
+// What a run preloads. A program built with GCC's AddressSanitizer refuses to
+// start unless the sanitizer's runtime comes first in that list.
+std::string PreloadedLibraries() {
+#ifdef WINGLORE_ASAN_RUNTIME
+  return std::string(WINGLORE_ASAN_RUNTIME) + ":" + FaketimeLibrary();
+#else
+  return FaketimeLibrary();
+#endif
+}
+
 }  // namespace
 
 Sandbox::Sandbox() {
@@ -97,16 +107,20 @@ std::vector<std::string> Sandbox::ListFiles(
 
 std::string WingloreBinary() { return WINGLORE_BINARY; }
 
+std::vector<std::string> Preloaded(const std::string& program) {
+  return {"env", "LD_PRELOAD=" + PreloadedLibraries(), program};
+}
+
 RunResult RunWinglore(const RunOptions& options) {
   std::vector<std::string> argv = options.prefix;
-  argv.push_back(WingloreBinary());
+  const std::vector<std::string> program = Preloaded(WingloreBinary());
+  argv.insert(argv.end(), program.begin(), program.end());
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
   return RunCommand(argv, options);
 }
 
 RunResult RunCommand(const std::vector<std::string>& argv,
                      const RunOptions& options) {
-  const std::string library = FaketimeLibrary();
   int output[2];
   if (::pipe(output) != 0) throw std::runtime_error("pipe failed");
   if (options.stdout_to_dead_pipe) ::close(output[0]);
@@ -126,7 +140,6 @@ RunResult RunCommand(const std::vector<std::string>& argv,
     if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
       ::_exit(126);
     }
-    ::setenv("LD_PRELOAD", library.c_str(), 1);
     ::setenv("FAKETIME", ("@" + options.date).c_str(), 1);
     ::setenv("FAKETIME_DONT_RESET", "1", 1);
     ::setenv("TZ", "UTC", 1);
@@ -181,20 +194,16 @@ bool CanMount() {
 
 std::vector<std::string> AsUnprivilegedUser() {
   // libfaketime shares its state through root-only shared memory named in
-  // FAKETIME_SHARED, which a process that changed user cannot open. So
-  // setpriv runs without it, and only the program, as the new user, gets it.
+  // FAKETIME_SHARED, which a process that changed user cannot open. So none
+  // is handed down, and the program, preloaded as the new user, makes its own.
   return {"env",
-          "-u",
-          "LD_PRELOAD",
           "-u",
           "FAKETIME_SHARED",
           "setpriv",
           "--reuid=" + std::to_string(kUnprivilegedUid),
           "--regid=" + std::to_string(kUnprivilegedUid),
           "--clear-groups",
-          "--",
-          "env",
-          "LD_PRELOAD=" + FaketimeLibrary()};
+          "--"};
 }
 
 namespace {

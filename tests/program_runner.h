@@ -57,9 +57,16 @@ std::string WingloreBinary();
 
 RunResult RunWinglore(const RunOptions& options);
 
-// Runs any command the same way (faketime preloaded, output captured).
+// Runs any command the same way: the date in its environment, its output
+// captured. Nothing is preloaded into the command itself; where it starts the
+// program, put Preloaded(program) in its place.
 RunResult RunCommand(const std::vector<std::string>& argv,
                      const RunOptions& options);
+
+// The words that start `program` with libfaketime preloaded into it alone
+// (in a sanitizer build, the sanitizer's runtime ahead of it). A wrapper
+// (sh, env, setpriv, unshare) with them preloaded can hang.
+std::vector<std::string> Preloaded(const std::string& program);
 
 // A file of tests/fixtures, every byte.
 std::string ReadFixture(const std::string& name);
@@ -70,8 +77,8 @@ bool CanMount();
 
 // A user with no rights to the sandbox, for setpriv.
 inline constexpr int kUnprivilegedUid = 65534;
-// A RunOptions::prefix that runs the program as that user (and group), its
-// date still fixed. Needs root.
+// A RunOptions::prefix that runs the program as that user (and group). Needs
+// root.
 std::vector<std::string> AsUnprivilegedUser();
 
 // A real terminal, 80 columns by 25 rows: a detached tmux pane on a server of
