@@ -26,8 +26,9 @@ std::string SampleEventFile() {
 std::string PreviewOf(const Sandbox& sandbox, const std::string& key) {
   RunOptions options;
   options.directory = sandbox.path();
-  const RunResult run =
-      RunCommand({kCheckBinary, "WINGLORE.DAT", "--date", key}, options);
+  std::vector<std::string> argv = Preloaded(kCheckBinary);
+  argv.insert(argv.end(), {"WINGLORE.DAT", "--date", key});
+  const RunResult run = RunCommand(argv, options);
   const std::size_t start = run.output.find("\n\n");
   return start == std::string::npos ? run.output : run.output.substr(start + 2);
 }

@@ -18,7 +18,7 @@ constexpr int kErrors = 2;
 
 RunResult RunCheck(const Sandbox& sandbox,
                    const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv = {kCheckBinary};
+  std::vector<std::string> argv = Preloaded(kCheckBinary);
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   RunOptions options;
   options.directory = sandbox.path();

@@ -158,9 +158,11 @@ TEST(ConsoleTranscript, ReportsATailTooLongToEchoAsAnIllegalFunctionCall) {
 TEST(ConsoleTranscript, RedirectedToAFileHoldsOnlyTheLines) {
   Sandbox sandbox;
   sandbox.WriteFile("WINGLORE.DAT", kEventFile);
-  const RunResult result = RunCommand(
-      {"sh", "-c", "exec \"$0\" /d:today > out.txt", WingloreBinary()},
-      InSandbox(sandbox, {}));
+  std::vector<std::string> argv = {"sh", "-c",
+                                   "exec \"$@\" /d:today > out.txt", "sh"};
+  const std::vector<std::string> program = Preloaded(WingloreBinary());
+  argv.insert(argv.end(), program.begin(), program.end());
+  const RunResult result = RunCommand(argv, InSandbox(sandbox, {}));
   EXPECT_EQ(0, result.exit_status);
   const std::string written = sandbox.ReadFile("out.txt").value_or("");
   EXPECT_EQ(NormalTranscript("TODAY"), written);

@@ -51,9 +51,12 @@ RunResult RunWithMounts(const Sandbox& sandbox, const std::string& setup,
                              "\n} >/dev/null || exit 98\nexit $status\n";
   RunOptions options;
   options.directory = sandbox.path();
-  return RunCommand({"unshare", "--mount", "sh", "-c", script, "sh",
-                     WingloreBinary(), "/D:" + base},
-                    options);
+  std::vector<std::string> argv = {"unshare", "--mount", "sh", "-c", script,
+                                   "sh"};
+  const std::vector<std::string> program = Preloaded(WingloreBinary());
+  argv.insert(argv.end(), program.begin(), program.end());
+  argv.push_back("/D:" + base);
+  return RunCommand(argv, options);
 }
 
 void SetMode(const Sandbox& sandbox, const std::string& name, fs::perms mode) {

@@ -134,7 +134,9 @@ TEST(FatalReportKeyWait, RedirectedReportEndsAtOnce) {
   Sandbox sandbox;
   RunOptions options;
   options.directory = sandbox.path();
-  const RunResult result = RunCommand({FATAL_REPORT_PROBE, "/D:X"}, options);
+  std::vector<std::string> argv = Preloaded(FATAL_REPORT_PROBE);
+  argv.push_back("/D:X");
+  const RunResult result = RunCommand(argv, options);
   EXPECT_EQ(Lines(ReportLines()), result.output);
   EXPECT_EQ(0, result.exit_status);
 }

@@ -48,12 +48,12 @@ TEST(PrivateCheckout, RunsAsAnotherUserWorkFromAPrivateBuildDirectory) {
   // and the temporary directory both inside the private one.
   const ScopedVariable private_program("WINGLORE_PROGRAM", program);
   const ScopedVariable private_tmp("TMPDIR", home.path());
-  const RunResult inner = RunCommand(
-      {"/proc/self/exe",
-       "--gtest_filter=EventFile.UnreadableFileGivesPathFileAccessError:"
-       "FileFaults.StopsAtAReadOnlyPlainBulletin:"
-       "FileFaults.StopsAtARefusedDeletionOnAnEmptyDay"},
-      RunOptions{});
+  std::vector<std::string> argv = Preloaded(fs::read_symlink("/proc/self/exe"));
+  argv.push_back(
+      "--gtest_filter=EventFile.UnreadableFileGivesPathFileAccessError:"
+      "FileFaults.StopsAtAReadOnlyPlainBulletin:"
+      "FileFaults.StopsAtARefusedDeletionOnAnEmptyDay");
+  const RunResult inner = RunCommand(argv, RunOptions{});
   EXPECT_EQ(0, inner.exit_status) << inner.output;
   EXPECT_NE(std::string::npos, inner.output.find("[  PASSED  ] 3 tests."))
       << inner.output;

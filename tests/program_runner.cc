@@ -36,6 +36,26 @@ std::string FaketimeLibrary() {
   throw std::runtime_error("libfaketime is not installed (package faketime)");
 }
 
+// What a command is started with: `extra` (a test's own shim), then
+// libfaketime.
+std::string PreloadedLibraries(const std::vector<std::string>& extra) {
+  std::string libraries;
+  for (const std::string& library : extra) libraries += library + ":";
+  return libraries + FaketimeLibrary();
+}
+
+// What a program of this build is started with. One built with GCC's
+// AddressSanitizer refuses to start unless the sanitizer's runtime comes
+// first in that list; a wrapper (sh, env, setpriv, tmux) must never get it,
+// or it can hang.
+std::string ProgramPreloads(const std::vector<std::string>& extra) {
+#ifdef WINGLORE_ASAN_RUNTIME
+  return std::string(WINGLORE_ASAN_RUNTIME) + ":" + PreloadedLibraries(extra);
+#else
+  return PreloadedLibraries(extra);
+#endif
+}
+
 }  // namespace
 
 // TMPDIR when other users can pass through it, else /tmp: the sandbox must
@@ -149,22 +169,27 @@ std::string ProgramCopyForAnyUser() {
   return copy.path();
 }
 
+std::vector<std::string> Preloaded(const std::string& program,
+                                   const std::vector<std::string>& extra) {
+  return {"env", "LD_PRELOAD=" + ProgramPreloads(extra), program};
+}
+
 RunResult RunWinglore(const RunOptions& options) {
   std::vector<std::string> argv = options.prefix;
+  std::string program = WingloreBinary();
   if (options.as_unprivileged_user) {
     const std::vector<std::string> as_user = AsUnprivilegedUser();
     argv.insert(argv.end(), as_user.begin(), as_user.end());
-    argv.push_back(ProgramCopyForAnyUser());
-  } else {
-    argv.push_back(WingloreBinary());
+    program = ProgramCopyForAnyUser();
   }
+  const std::vector<std::string> started = Preloaded(program, options.preload);
+  argv.insert(argv.end(), started.begin(), started.end());
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
   return RunCommand(argv, options);
 }
 
 RunResult RunCommand(const std::vector<std::string>& argv,
                      const RunOptions& options) {
-  const std::string library = FaketimeLibrary();
   int output[2];
   if (::pipe(output) != 0) throw std::runtime_error("pipe failed");
   if (options.stdout_to_dead_pipe) ::close(output[0]);
@@ -185,9 +210,7 @@ RunResult RunCommand(const std::vector<std::string>& argv,
     if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
       ::_exit(126);
     }
-    std::string preload;
-    for (const std::string& first : options.preload) preload += first + ":";
-    ::setenv("LD_PRELOAD", (preload + library).c_str(), 1);
+    ::setenv("LD_PRELOAD", PreloadedLibraries({}).c_str(), 1);
     ::setenv("FAKETIME", ("@" + options.date).c_str(), 1);
     ::setenv("FAKETIME_DONT_RESET", "1", 1);
     ::setenv("TZ", "UTC", 1);
@@ -254,7 +277,8 @@ bool CanMount() {
 std::vector<std::string> AsUnprivilegedUser() {
   // libfaketime shares its state through root-only shared memory named in
   // FAKETIME_SHARED, which a process that changed user cannot open. So
-  // setpriv runs without it, and only the program, as the new user, gets it.
+  // setpriv runs without it, and only the program, as the new user (started
+  // through Preloaded), gets it.
   return {"env",
           "-u",
           "LD_PRELOAD",
@@ -264,9 +288,7 @@ std::vector<std::string> AsUnprivilegedUser() {
           "--reuid=" + std::to_string(kUnprivilegedUid),
           "--regid=" + std::to_string(kUnprivilegedUid),
           "--clear-groups",
-          "--",
-          "env",
-          "LD_PRELOAD=" + FaketimeLibrary()};
+          "--"};
 }
 
 namespace {

@@ -66,7 +66,7 @@ struct RunOptions {
   std::vector<ResourceLimit> limits;
   // As a caller that ignores SIGXFSZ itself, which the program inherits.
   bool ignore_file_size_signal = false;
-  // Libraries preloaded before libfaketime.
+  // Libraries RunWinglore preloads into the program before libfaketime.
   std::vector<std::string> preload;
   // Set in the program's environment beside the date's.
   std::vector<std::pair<std::string, std::string>> environment;
@@ -83,9 +83,18 @@ std::string ProgramCopyForAnyUser();
 
 RunResult RunWinglore(const RunOptions& options);
 
-// Runs any command the same way (faketime preloaded, output captured).
+// Runs any command the same way: libfaketime preloaded, the date in its
+// environment, its output captured. A program of this build started this way
+// must come through Preloaded.
 RunResult RunCommand(const std::vector<std::string>& argv,
                      const RunOptions& options);
+
+// The words that start `program`, a program of this build, with `extra`
+// and libfaketime preloaded into it alone (in a sanitizer build, the
+// sanitizer's runtime ahead of them). Also the way to start it inside a
+// wrapper (sh, setpriv, unshare).
+std::vector<std::string> Preloaded(const std::string& program,
+                                   const std::vector<std::string>& extra = {});
 
 // A file of tests/fixtures, every byte.
 std::string ReadFixture(const std::string& name);
@@ -96,8 +105,8 @@ bool CanMount();
 
 // A user with no rights to the sandbox, for setpriv.
 inline constexpr int kUnprivilegedUid = 65534;
-// A RunOptions::prefix that runs the program as that user (and group), its
-// date still fixed. Needs root.
+// A RunOptions::prefix that runs the program as that user (and group). Needs
+// root.
 std::vector<std::string> AsUnprivilegedUser();
 
 // Why runs as that user cannot be made here (not root, no setpriv, or the

@@ -60,6 +60,12 @@ TEST(LineReader, SplitsBytesIntoLines) {
       {"an LF after a complete CR LF is text of the next line",
        "a\r\n\nb\r\n",
        {"a", "\nb"}},
+      {"LF CR LF inside a line: the CR is text, so the LF after it is too",
+       "a\n\r\nb\r\nc",
+       {"a\n\r\nb", "c"}},
+      {"a NUL between a text LF and a CR leaves the CR text",
+       "a\n\0\rb\r\n"s,
+       {"a\n\rb"}},
       {"0x1A mid-line ends the line and the file",
        "ab\r\ncd\x1A"
        "ef\r\ngh\r\n",

@@ -104,8 +104,9 @@ TEST_F(PosixHostTest, KeepsAFileWithoutWriteBits) {
   fs::permissions(Path("OUT.BBS"), fs::perms::owner_read |
                                        fs::perms::group_read |
                                        fs::perms::others_read);
-  EXPECT_EQ(kPathFileAccessError,
-            testing::RaisedCode([&] { host_.CreateForWriting(Path("OUT.BBS")); }));
+  EXPECT_EQ(kPathFileAccessError, testing::RaisedCode([&] {
+              host_.CreateForWriting(Path("OUT.BBS"));
+            }));
   EXPECT_EQ(kPathFileAccessError,
             testing::RaisedCode([&] { host_.Delete(Path("OUT.BBS")); }));
   EXPECT_EQ("old", Read("OUT.BBS"));
@@ -169,12 +170,14 @@ TEST(PosixHostClock, FollowsTheClockAcrossMidnight) {
   if (std::getenv(kFakedClockVariable) == nullptr) {
     ::setenv(kFakedClockVariable, "1", 1);
     testing::RunOptions options;
-    // A hundred times real speed: midnight comes after 10 ms.
-    options.date = "2026-07-04 23:59:59 x100";
-    const testing::RunResult child = testing::RunCommand(
-        {"/proc/self/exe",
-         "--gtest_filter=PosixHostClock.FollowsTheClockAcrossMidnight"},
-        options);
+    // Four times real speed: midnight comes a quarter of a second in, time
+    // enough for even a sanitizer build to start.
+    options.date = "2026-07-04 23:59:59 x4";
+    std::vector<std::string> argv =
+        testing::Preloaded(std::filesystem::read_symlink("/proc/self/exe"));
+    argv.push_back(
+        "--gtest_filter=PosixHostClock.FollowsTheClockAcrossMidnight");
+    const testing::RunResult child = testing::RunCommand(argv, options);
     ::unsetenv(kFakedClockVariable);
     EXPECT_EQ(0, child.exit_status) << child.output;
     EXPECT_NE(std::string::npos, child.output.find("[  PASSED  ] 1 test"))
