@@ -245,7 +245,14 @@ bool StaysInTheTree(std::string_view name) {
 }
 
 void CheckResolution(std::string_view name) {
-  const std::string resolved = MatchExistingCase(name);
+  std::string resolved;
+  try {
+    resolved = MatchExistingCase(name, FileOperation::kCreate);
+  } catch (const Failure&) {
+    // A look the file system refuses (a name too long for it, say) is
+    // raised, as the program raises it; there is nothing to compare.
+    return;
+  }
   Expect(resolved.find('\\') == std::string::npos,
          "resolution separates parts with /");
   std::string_view rest = name;

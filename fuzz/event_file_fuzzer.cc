@@ -127,7 +127,7 @@ void CheckReader(const std::string& file, std::size_t most_per_read,
   std::vector<std::string> lines;
   bool is_too_long = false;
   try {
-    while (!reader.AtEnd()) lines.push_back(reader.ReadLine());
+    while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
   } catch (const Failure& failure) {
     Expect(failure.code() == kIllegalFunctionCall,
            "only a line at the limit stops the reading");

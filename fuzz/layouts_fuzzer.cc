@@ -22,6 +22,7 @@
 #include "events/day_table.h"
 #include "host/fake_host.h"
 #include "invariant.h"
+#include "run/build_texts.h"
 #include "run/run_program.h"
 
 namespace winglore::fuzzing {
