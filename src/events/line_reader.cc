@@ -1,7 +1,5 @@
 #include "events/line_reader.h"
 
-#include <bit>
-#include <cstdint>
 #include <cstring>
 
 #include "errors/error_code.h"
@@ -15,48 +13,6 @@ constexpr char kLf = '\n';
 constexpr char kNul = '\0';
 constexpr char kEndOfFileMark = '\x1A';
 
-bool HasARuleOfItsOwn(char c) {
-  return c == kCr || c == kLf || c == kNul || c == kEndOfFileMark;
-}
-
-// Sixteen bytes compared at once; GCC and Clang turn this into the
-// machine's own vector instructions wherever it has them.
-using SixteenBytes = unsigned char __attribute__((vector_size(16)));
-
-// The index of the first byte whose mask is set, in the order the bytes
-// stand in memory.
-int FirstMarked(std::uint64_t mask) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return std::countr_zero(mask) / 8;
-  } else {
-    return std::countl_zero(mask) / 8;
-  }
-}
-
-// The first byte from `from` on with a rule of its own, or `end`. Nearly
-// every byte of an event file is plain text, so the search goes sixteen
-// bytes at a time, and looks closer only at sixteen that hold a control
-// byte: all four with a rule of their own are below 0x1B.
-inline const char* FindByteWithARule(const char* from, const char* end) {
-  while (end - from >= 16) {
-    SixteenBytes bytes;
-    std::memcpy(&bytes, from, sizeof bytes);
-    std::uint64_t halves[2];
-    const auto low = bytes < 0x1B;
-    std::memcpy(halves, &low, sizeof halves);
-    if ((halves[0] | halves[1]) != 0) {
-      const auto marked = (bytes == kCr) | (bytes == kLf) | (bytes == kNul) |
-                          (bytes == kEndOfFileMark);
-      std::memcpy(halves, &marked, sizeof halves);
-      if (halves[0] != 0) return from + FirstMarked(halves[0]);
-      if (halves[1] != 0) return from + 8 + FirstMarked(halves[1]);
-    }
-    from += 16;
-  }
-  while (from != end && !HasARuleOfItsOwn(*from)) ++from;
-  return from;
-}
-
 }  // namespace
 
 void LineReader::Open(std::string_view name) {
@@ -64,95 +20,138 @@ void LineReader::Open(std::string_view name) {
   is_open_ = true;
   is_at_end_ = false;
   block_offset_ = block_size_ = 0;
+  Block()[0] = kNul;
 }
 
-int LineReader::Peek() {
-  if (is_at_end_) return kEnd;
-  if (block_offset_ == block_size_) {
-    CopyPendingBytes();
-    block_size_ = host_.Read(file_, block_.data(), block_.size());
-    block_offset_ = 0;
-    if (block_size_ == 0) {
-      is_at_end_ = true;
-      return kEnd;
-    }
-  }
-  const char byte = block_[block_offset_];
-  if (byte == kEndOfFileMark) {
+bool LineReader::FillBlock() {
+  const std::size_t size = host_.Read(file_, Block(), kBlockSize);
+  block_size_ = size;
+  block_offset_ = 0;
+  Block()[size] = kNul;
+  if (size == 0) {
     is_at_end_ = true;
-    return kEnd;
+    return false;
   }
-  return static_cast<unsigned char>(byte);
+  return true;
 }
 
-void LineReader::CopyPendingBytes() {
-  // Nothing pending: the line can still start afresh wherever it goes on.
-  if (line_is_copied_ || pending_length_ == 0) return;
-  line_.assign(block_.data() + pending_start_, pending_length_);
-  pending_length_ = 0;
-  line_is_copied_ = true;
+bool LineReader::AtEndOfBlock() {
+  if (is_at_end_) return true;
+  if (block_offset_ == block_size_ && !FillBlock()) return true;
+  if (Block()[block_offset_] == kEndOfFileMark) is_at_end_ = true;
+  return is_at_end_;
 }
 
-void LineReader::Take(std::size_t offset, std::size_t length) {
-  if (LineLength() + length >= kMaxTextLength) {
+void LineReader::Keep(std::size_t from, std::size_t to) {
+  if (line_.size() + (to - from) >= kMaxTextLength) {
     RaiseError(kIllegalFunctionCall, Place::kReadLine);
   }
-  if (!line_is_copied_ && pending_start_ + pending_length_ == offset) {
-    pending_length_ += length;
-    return;
-  }
-  CopyPendingBytes();
-  line_.append(block_.data() + offset, length);
+  line_.append(Block() + from, to - from);
 }
 
-std::string_view LineReader::ReadLine() {
-  if (is_at_end_) RaiseError(kInputPastEndOfFile, Place::kReadLine);
-  // Most lines stand whole in the block and end in CR LF, or in a CR with
-  // the next line's first byte after it: hand those out at once.
-  const char* const start = block_.data() + block_offset_;
-  const char* const block_end = block_.data() + block_size_;
-  const char* const stop = FindByteWithARule(start, block_end);
-  if (block_end - stop >= 2 && *stop == kCr) {
-    block_offset_ = static_cast<std::size_t>(stop - block_.data()) +
-                    (stop[1] == kLf ? 2 : 1);
-    return std::string_view(start, static_cast<std::size_t>(stop - start));
+std::string_view LineReader::ReadLineFrom(std::size_t start, std::size_t stop) {
+  if (Block()[stop] == kCr || (stop == block_size_ && !is_at_end_)) {
+    return ReadLineAcrossBlocks(start, stop);
   }
-  line_.clear();
-  line_is_copied_ = false;
-  pending_start_ = block_offset_;
-  pending_length_ = 0;
+  return ReadLineOn(std::string_view(), start, stop);
+}
+
+std::string_view LineReader::ReadLineAcrossBlocks(std::size_t start,
+                                                  std::size_t stop) {
+  const bool ends_here = stop < block_size_;
+  const std::size_t head_size = stop - start;
+  char* const head = Block() - head_size;
+  std::memcpy(head, Block() + start, head_size);
+  const bool filled = FillBlock();
+  if (ends_here) {
+    // The line ended in a CR as the block's last byte; an LF right after it
+    // belongs to the line end.
+    if (filled) {
+      if (Block()[0] == kLf) {
+        block_offset_ = 1;
+      } else if (Block()[0] == kEndOfFileMark) {
+        is_at_end_ = true;
+      }
+    }
+    return std::string_view(head, head_size);
+  }
+  if (!filled) return std::string_view(head, head_size);
+  const auto rest =
+      static_cast<std::size_t>(FindByteWithARule(Block()) - Block());
+  if (Block()[rest] == kCr && rest + 1 < block_size_) {
+    block_offset_ = rest + 1 + (Block()[rest + 1] == kLf ? 1 : 0);
+    return std::string_view(head, head_size + rest);
+  }
+  return ReadLineOn(std::string_view(head, head_size), 0, rest);
+}
+
+std::string_view LineReader::ReadLineOn(std::string_view head, std::size_t from,
+                                        std::size_t at) {
+  if (is_at_end_) RaiseError(kInputPastEndOfFile, Place::kReadLine);
+  // The line's bytes from `from` up to `at` still stand in the block; what
+  // came before them, if anything, is gathered in line_.
+  line_.assign(head);
+  bool is_gathered = !head.empty();
   bool follows_text_lf = false;
-  for (int byte = Peek(); byte != kEnd; byte = Peek()) {
-    // Peek may have begun a new block.
-    if (!line_is_copied_ && pending_length_ == 0)
-      pending_start_ = block_offset_;
-    const char* const run_start = block_.data() + block_offset_;
-    const char* const run_end =
-        FindByteWithARule(run_start, block_.data() + block_size_);
-    if (run_end != run_start) {
-      const auto run_length = static_cast<std::size_t>(run_end - run_start);
-      Take(block_offset_, run_length);
-      block_offset_ += run_length;
-      follows_text_lf = false;
+  const auto keep_part = [&] {
+    if (at == from) return;
+    Keep(from, at);
+    is_gathered = true;
+  };
+  for (;;) {
+    // Right after a text LF every byte but NUL and 0x1A is text, so the
+    // bytes are looked at one by one there.
+    if (!follows_text_lf) {
+      at = static_cast<std::size_t>(FindByteWithARule(Block() + at) - Block());
+    }
+    if (at == block_size_) {
+      keep_part();
+      const bool filled = FillBlock();
+      from = at = 0;
+      if (!filled) break;
       continue;
     }
-    const std::size_t offset = block_offset_;
-    Consume();
-    const char c = static_cast<char>(byte);
-    if (c == kNul) {
-      CopyPendingBytes();
-      continue;
-    }
-    if (c == kCr && !follows_text_lf) {
-      if (Peek() == kLf) Consume();
+    const char c = Block()[at];
+    if (c == kEndOfFileMark) {
+      is_at_end_ = true;
+      block_offset_ = at;
       break;
     }
-    Take(offset, 1);
-    follows_text_lf = (c == kLf);
+    if (c == kNul) {
+      keep_part();
+      from = ++at;
+    } else if (follows_text_lf) {
+      follows_text_lf = c == kLf;
+      ++at;
+    } else if (c == kLf) {
+      follows_text_lf = true;
+      ++at;
+    } else {
+      // A line-ending CR; an LF right after it belongs to the line end,
+      // even when it stands in the next block.
+      block_offset_ = at + 1;
+      if (block_offset_ < block_size_) {
+        if (Block()[block_offset_] == kLf) ++block_offset_;
+        break;
+      }
+      keep_part();
+      from = at = 0;
+      if (FillBlock()) {
+        if (Block()[0] == kLf) {
+          block_offset_ = 1;
+        } else if (Block()[0] == kEndOfFileMark) {
+          is_at_end_ = true;
+        }
+      }
+      if (!is_gathered) return std::string_view();
+      return line_;
+    }
   }
-  if (line_is_copied_) return line_;
-  return std::string_view(block_.data() + pending_start_, pending_length_);
+  if (!is_gathered) return std::string_view(Block() + from, at - from);
+  Keep(from, at);
+  return line_;
 }
+
 void LineReader::Close() {
   if (!is_open_) return;
   is_open_ = false;
