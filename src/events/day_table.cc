@@ -1,6 +1,8 @@
 #include "events/day_table.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "events/event_record.h"
 #include "text/text.h"
@@ -8,15 +10,26 @@
 namespace winglore {
 namespace {
 
-// DayKey(line) == key, without a library call for five bytes: this runs for
-// every line of the file.
-bool HasDayKey(std::string_view line, std::string_view key) {
-  if (line.size() < key.size()) return false;
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    if (line[i] != key[i]) return false;
+// Today's MM-DD, as the first five characters of a line must read.
+class KeyOfDay {
+ public:
+  explicit KeyOfDay(std::string_view key) {
+    std::memcpy(&first_four_, key.data(), sizeof first_four_);
+    fifth_ = key[4];
   }
-  return true;
-}
+  // DayKey(line) == key, in two compares: this runs for every line of the
+  // file.
+  bool IsKeyOf(std::string_view line) const {
+    if (line.size() < 5) return false;
+    std::uint32_t first_four;
+    std::memcpy(&first_four, line.data(), sizeof first_four);
+    return first_four == first_four_ && line[4] == fifth_;
+  }
+
+ private:
+  std::uint32_t first_four_ = 0;
+  char fifth_ = 0;
+};
 
 }  // namespace
 
@@ -35,16 +48,18 @@ std::string DateText(const CalendarDate& date) {
 
 DayTable SelectDay(LineReader& reader, Clock& clock) {
   DayTable table;
+  bool is_keyed = false;
   CalendarDate keyed_date;
-  std::string today_key;
+  KeyOfDay key("00-00");
   while (!reader.AtEnd()) {
     const std::string_view line = reader.ReadLine();
     const CalendarDate today = clock.Today();
-    if (today_key.empty() || !(today == keyed_date)) {
+    if (!is_keyed || !(today == keyed_date)) {
+      is_keyed = true;
       keyed_date = today;
-      today_key = Mid(DateText(today), 1, 5);
+      key = KeyOfDay(Mid(DateText(today), 1, 5));
     }
-    if (HasDayKey(line, today_key)) table.Add(line);
+    if (key.IsKeyOf(line)) table.Add(line);
   }
   return table;
 }
