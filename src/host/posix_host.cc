@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -199,8 +200,14 @@ std::vector<std::string_view> PosixHost::CommandArguments() {
 }
 
 CalendarDate PosixHost::Today() {
+  // Asked for every line of the event file: the clock's seconds, and a
+  // calendar only when they leave the local day last seen.
   const std::time_t now = std::time(nullptr);
-  if (now >= day_start_ && now < day_end_) return today_;
+  if (now < day_start_ || now >= day_end_) EnterDayOf(now);
+  return today_;
+}
+
+void PosixHost::EnterDayOf(std::time_t now) {
   std::tm local{};
   ::localtime_r(&now, &local);
   today_ = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
@@ -212,7 +219,6 @@ CalendarDate PosixHost::Today() {
   next_midnight.tm_mday += 1;
   next_midnight.tm_isdst = -1;
   day_end_ = std::mktime(&next_midnight);
-  return today_;
 }
 
 // One open bulletin as its write buffer sees it.
@@ -301,28 +307,27 @@ FileId PosixHost::OpenForReading(std::string_view name) {
   return id;
 }
 
+void PosixHost::FillReadAhead(OpenFile& file) {
+  if (!file.read_ahead) {
+    file.read_ahead = std::make_unique_for_overwrite<char[]>(kReadAheadSize);
+  }
+  file.read_ahead_size = file.read_offset = 0;
+  ssize_t got;
+  do {
+    got = ::read(file.descriptor, file.read_ahead.get(), kReadAheadSize);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    RaiseSystemFailure(FileOperation::kRead, {errno, file.is_character_device});
+  }
+  file.read_ahead_size = static_cast<std::size_t>(got);
+}
+
 std::size_t PosixHost::Read(FileId id, char* buffer, std::size_t size) {
   OpenFile& file = Find(id);
-  if (file.read_offset == file.read_ahead.size()) {
-    file.read_ahead.resize(kReadAheadSize);
-    ssize_t got;
-    do {
-      got = ::read(file.descriptor, file.read_ahead.data(),
-                   file.read_ahead.size());
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-      const int error = errno;
-      file.read_ahead.clear();
-      file.read_offset = 0;
-      RaiseSystemFailure(FileOperation::kRead,
-                         {error, file.is_character_device});
-    }
-    file.read_ahead.resize(static_cast<std::size_t>(got));
-    file.read_offset = 0;
-  }
+  if (file.read_offset == file.read_ahead_size) FillReadAhead(file);
   const std::size_t count =
-      std::min(size, file.read_ahead.size() - file.read_offset);
-  file.read_ahead.copy(buffer, count, file.read_offset);
+      std::min(size, file.read_ahead_size - file.read_offset);
+  std::memcpy(buffer, file.read_ahead.get() + file.read_offset, count);
   file.read_offset += count;
   return count;
 }

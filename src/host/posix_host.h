@@ -3,6 +3,7 @@
 
 #include <ctime>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,13 +47,19 @@ class PosixHost : public Host {
     std::string full_name;  // for telling a second open of the same file
     bool is_for_writing = false;
     bool is_character_device = false;
-    std::string read_ahead;
-    std::size_t read_offset = 0;  // next unread byte of the read-ahead
+    // Made at the first read, once for the file, and not cleared first.
+    std::unique_ptr<char[]> read_ahead;
+    std::size_t read_ahead_size = 0;  // bytes the last read brought in
+    std::size_t read_offset = 0;      // next unread byte of the read-ahead
     WriteBuffer write_buffer;
   };
   class FileTarget;
 
   OpenFile& Find(FileId file);
+  // The file's next 64 KiB into its read-ahead, in one system call.
+  void FillReadAhead(OpenFile& file);
+  // Today's date and the bounds of the local day, from the clock's `now`.
+  void EnterDayOf(std::time_t now);
   // Makes the record first, so that a descriptor opened into it afterwards
   // is never lost to a failed allocation.
   FileId Register(std::string full_name, bool is_for_writing);
