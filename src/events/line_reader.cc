@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "errors/error_code.h"
 #include "errors/failure.h"
 #include "text/text.h"
@@ -12,7 +16,6 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kNul = '\0';
 constexpr char kEndOfFileMark = '\x1A';
-
 }  // namespace
 
 void LineReader::Open(std::string_view name) {
@@ -21,6 +24,8 @@ void LineReader::Open(std::string_view name) {
   is_at_end_ = false;
   block_offset_ = block_size_ = 0;
   Block()[0] = kNul;
+  control_bits_[0] = 1;
+  control_bits_[kBlockWords] = ~std::uint64_t{0};
 }
 
 bool LineReader::FillBlock() {
@@ -28,11 +33,42 @@ bool LineReader::FillBlock() {
   block_size_ = size;
   block_offset_ = 0;
   Block()[size] = kNul;
+  MarkControlBytes();
   if (size == 0) {
     is_at_end_ = true;
     return false;
   }
   return true;
+}
+
+void LineReader::MarkControlBytes() {
+  const char* const block = Block();
+#if defined(__SSE2__) || defined(_M_X64)
+  const __m128i last_control = _mm_set1_epi8(kLastControlByte);
+  for (std::size_t word = 0; word < kBlockWords; ++word) {
+    std::uint64_t bits = 0;
+    for (std::size_t part = 0; part < kWordBits / 16; ++part) {
+      const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(
+          block + word * kWordBits + part * 16));
+      // max(byte, 0x1A) == 0x1A exactly where byte <= 0x1A, unsigned.
+      const auto marked = static_cast<std::uint32_t>(_mm_movemask_epi8(
+          _mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control)));
+      bits |= std::uint64_t{marked} << (part * 16);
+    }
+    control_bits_[word] = bits;
+  }
+#else
+  // A byte at a time where the machine has no SSE2.
+  for (std::size_t word = 0; word < kBlockWords; ++word) {
+    std::uint64_t bits = 0;
+    for (std::size_t bit = 0; bit < kWordBits; ++bit) {
+      const auto byte =
+          static_cast<unsigned char>(block[word * kWordBits + bit]);
+      bits |= std::uint64_t{byte <= kLastControlByte} << bit;
+    }
+    control_bits_[word] = bits;
+  }
+#endif
 }
 
 bool LineReader::AtEndOfBlock() {
@@ -76,8 +112,7 @@ std::string_view LineReader::ReadLineAcrossBlocks(std::size_t start,
     return std::string_view(head, head_size);
   }
   if (!filled) return std::string_view(head, head_size);
-  const auto rest =
-      static_cast<std::size_t>(FindByteWithARule(Block()) - Block());
+  const auto rest = NextByteWithARule(0);
   if (Block()[rest] == kCr && rest + 1 < block_size_) {
     block_offset_ = rest + 1 + (Block()[rest + 1] == kLf ? 1 : 0);
     return std::string_view(head, head_size + rest);
@@ -102,7 +137,7 @@ std::string_view LineReader::ReadLineOn(std::string_view head, std::size_t from,
     // Right after a text LF every byte but NUL and 0x1A is text, so the
     // bytes are looked at one by one there.
     if (!follows_text_lf) {
-      at = static_cast<std::size_t>(FindByteWithARule(Block() + at) - Block());
+      at = NextByteWithARule(at);
     }
     if (at == block_size_) {
       keep_part();

@@ -4,13 +4,8 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
 
 #include "host/host.h"
 
@@ -40,14 +35,18 @@ class LineReader {
   // bytes or more raises 5. Call only when AtEnd is false.
   std::string_view ReadLine() {
     // Most lines stand whole in the block and end in CR LF, or in a CR with
-    // the next line's first byte after it: those are handed out inline. The
-    // stop byte after the block ends the search there.
+    // the next line's first byte after it: those are handed out inline.
     const char* const block = Block();
     const std::size_t start = block_offset_;
-    const auto stop =
-        static_cast<std::size_t>(FindByteWithARule(block + start) - block);
+    const std::size_t stop = NextByteWithARule(start);
     if (block[stop] == '\r' && stop + 1 < block_size_) {
-      block_offset_ = stop + 1 + (block[stop + 1] == '\n' ? 1 : 0);
+      // A branch, not arithmetic on the byte: the next line's search then
+      // need not wait for the byte after the CR.
+      if (block[stop + 1] == '\n') [[likely]] {
+        block_offset_ = stop + 2;
+      } else {
+        block_offset_ = stop + 1;
+      }
       return std::string_view(block + start, stop - start);
     }
     return ReadLineFrom(start, stop);
@@ -56,9 +55,8 @@ class LineReader {
 
  private:
   static constexpr std::size_t kBlockSize = 512;
-  // Room after the block's last byte for a stop byte, and for the last look
-  // of a search that starts right before it.
-  static constexpr std::size_t kSearchSlack = 32;
+  static constexpr std::size_t kWordBits = 64;
+  static constexpr std::size_t kBlockWords = kBlockSize / kWordBits;
 
   // The four bytes with a rule of their own are control bytes up to 0x1A;
   // one bit each, so that a control byte found is told apart with a shift.
@@ -67,55 +65,28 @@ class LineReader {
       std::uint32_t{1} << '\r' | std::uint32_t{1} << '\n' |
       std::uint32_t{1} << '\0' | std::uint32_t{1} << '\x1A';
 
-  // The first byte from `from` on that is at most 0x1A. Nearly every byte
-  // of an event file is plain text, so the search looks at 32 bytes at a
-  // time. It has no end of its own: a stop byte must follow, and the 32
-  // bytes from the last place looked at must be there to read.
-  static const char* FindControlByte(const char* from) {
-#if defined(__SSE2__) || defined(_M_X64)
-    const __m128i last_control = _mm_set1_epi8(kLastControlByte);
-    const auto control_bytes_of_16 = [&](const char* at) {
-      const __m128i bytes =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      // max(byte, 0x1A) == 0x1A exactly where byte <= 0x1A, unsigned.
-      return static_cast<std::uint32_t>(_mm_movemask_epi8(
-          _mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control)));
-    };
-    for (;; from += 32) {
-      const std::uint32_t marked =
-          control_bytes_of_16(from) | control_bytes_of_16(from + 16) << 16;
-      if (marked != 0) return from + std::countr_zero(marked);
-    }
-#else
-    // GCC and Clang turn this into the machine's own vector instructions
-    // wherever it has them.
-    using SixteenBytes = unsigned char __attribute__((vector_size(16)));
-    const auto first_marked = [](std::uint64_t mask) {
-      if constexpr (std::endian::native == std::endian::little) {
-        return std::countr_zero(mask) / 8;
-      } else {
-        return std::countl_zero(mask) / 8;
-      }
-    };
-    for (;; from += 16) {
-      SixteenBytes bytes;
-      std::memcpy(&bytes, from, sizeof bytes);
-      const auto low = bytes <= kLastControlByte;
-      std::uint64_t halves[2];
-      std::memcpy(halves, &low, sizeof halves);
-      if (halves[0] != 0) return from + first_marked(halves[0]);
-      if (halves[1] != 0) return from + 8 + first_marked(halves[1]);
-    }
-#endif
+  // Marks the block's control bytes in control_bits_, the whole block at
+  // once: each line's search then finds its end in a word or two of bits,
+  // and need not wait on a look at the bytes.
+  void MarkControlBytes();
+
+  // The first control byte of the block from `at` on, or the block's end.
+  std::size_t NextControlByte(std::size_t at) const {
+    std::size_t word = at / kWordBits;
+    std::uint64_t bits =
+        control_bits_[word] & (~std::uint64_t{0} << (at % kWordBits));
+    while (bits == 0) bits = control_bits_[++word];
+    return word * kWordBits + static_cast<std::size_t>(std::countr_zero(bits));
   }
 
-  // The first byte from `from` on with a rule of its own; a tab or another
-  // control byte is text.
-  static const char* FindByteWithARule(const char* from) {
-    for (;; ++from) {
-      from = FindControlByte(from);
-      if ((kBytesWithARule >> static_cast<unsigned char>(*from) & 1) != 0) {
-        return from;
+  // The first byte of the block from `at` on with a rule of its own, or the
+  // NUL after the block's last byte; a tab or another control byte is text.
+  std::size_t NextByteWithARule(std::size_t at) {
+    for (;; ++at) {
+      at = NextControlByte(at);
+      if ((kBytesWithARule >> static_cast<unsigned char>(Block()[at]) & 1) !=
+          0) {
+        return at;
       }
     }
   }
@@ -146,9 +117,12 @@ class LineReader {
   bool is_open_ = false;
   bool is_at_end_ = false;
   // The 512-byte block in the middle: in front of it the first part of a
-  // line that goes on in it, after it a NUL that stops every search at the
-  // block's end without a bounds check of its own.
-  std::array<char, kBlockSize + kBlockSize + kSearchSlack> buffer_{};
+  // line that goes on in it, after it a NUL, so that a search that finds
+  // no line end stops at the block's end with a byte to show for it.
+  alignas(16) std::array<char, kBlockSize + kBlockSize + 1> buffer_{};
+  // Bit i of word i / 64 is set where byte i of the block is at most 0x1A,
+  // and every bit of the last word, past the block's end.
+  std::array<std::uint64_t, kBlockWords + 1> control_bits_{};
   std::size_t block_offset_ = 0;
   std::size_t block_size_ = 0;
   // A line longer than a block, or one that loses a NUL, is gathered here;
