@@ -86,6 +86,12 @@ void LineReader::Keep(std::size_t from, std::size_t to) {
 }
 
 std::string_view LineReader::ReadLineFrom(std::size_t start, std::size_t stop) {
+  // A tab or another control byte with no rule of its own is text.
+  stop = NextByteWithARule(stop);
+  if (Block()[stop] == kCr && stop + 1 < block_size_) {
+    block_offset_ = stop + 1 + (Block()[stop + 1] == kLf ? 1 : 0);
+    return std::string_view(Block() + start, stop - start);
+  }
   if (Block()[stop] == kCr || (stop == block_size_ && !is_at_end_)) {
     return ReadLineAcrossBlocks(start, stop);
   }

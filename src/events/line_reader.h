@@ -25,8 +25,9 @@ class LineReader {
   // True when no further byte can be had; looks one byte ahead. Asked once
   // a line, so the common case, a plain byte in the block, stays inline.
   bool AtEnd() {
-    if (!is_at_end_ && block_offset_ < block_size_ &&
-        Block()[block_offset_] != '\x1A') {
+    // At the end, the next byte is past the block or 0x1A: no need to ask
+    // is_at_end_ first.
+    if (block_offset_ < block_size_ && Block()[block_offset_] != '\x1A') {
       return false;
     }
     return AtEndOfBlock();
@@ -38,16 +39,19 @@ class LineReader {
     // the next line's first byte after it: those are handed out inline.
     const char* const block = Block();
     const std::size_t start = block_offset_;
-    const std::size_t stop = NextByteWithARule(start);
-    if (block[stop] == '\r' && stop + 1 < block_size_) {
-      // A branch, not arithmetic on the byte: the next line's search then
-      // need not wait for the byte after the CR.
+    const std::size_t stop = NextControlByte(start);
+    if (block[stop] == '\r') {
+      // Branches, not arithmetic on the byte after the CR, so that the next
+      // line's search need not wait for it. An LF can only stand in the
+      // block: after its last byte comes the NUL.
       if (block[stop + 1] == '\n') [[likely]] {
         block_offset_ = stop + 2;
-      } else {
-        block_offset_ = stop + 1;
+        return std::string_view(block + start, stop - start);
       }
-      return std::string_view(block + start, stop - start);
+      if (stop + 1 < block_size_) {
+        block_offset_ = stop + 1;
+        return std::string_view(block + start, stop - start);
+      }
     }
     return ReadLineFrom(start, stop);
   }
@@ -98,7 +102,7 @@ class LineReader {
   // physical end.
   bool FillBlock();
   // ReadLine past the inline case; the bytes of the block from `start` up
-  // to `stop` hold no byte with a rule of its own.
+  // to `stop`, the first control byte, are plain text.
   std::string_view ReadLineFrom(std::size_t start, std::size_t stop);
   // ReadLine where the block ends inside the line, or right after its CR:
   // the line's first part moves in front of the block before the next one
