@@ -5,6 +5,12 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
+// GCC and Clang build a function for AVX2 on request; it runs only where the
+// processor says it has AVX2.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define WINGLORE_MARKS_WITH_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include "errors/error_code.h"
 #include "errors/failure.h"
@@ -16,6 +22,33 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kNul = '\0';
 constexpr char kEndOfFileMark = '\x1A';
+
+#ifdef WINGLORE_MARKS_WITH_AVX2
+bool MachineHasAvx2() {
+  static const bool has_avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has_avx2;
+}
+
+// 32 bytes at a look: half the work of the SSE2 marking.
+[[gnu::target("avx2")]] inline std::uint32_t ControlBytesOf32(const char* at) {
+  const __m256i last_control = _mm256_set1_epi8(0x1A);
+  const __m256i bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(
+      _mm256_cmpeq_epi8(_mm256_max_epu8(bytes, last_control), last_control)));
+}
+
+[[gnu::target("avx2")]] void MarkControlBytesWithAvx2(const char* block,
+                                                      std::size_t words,
+                                                      std::uint64_t* bits) {
+  for (std::size_t word = 0; word < words; ++word) {
+    bits[word] = ControlBytesOf32(block + word * 64) |
+                 std::uint64_t{ControlBytesOf32(block + word * 64 + 32)} << 32;
+  }
+}
+#endif
 }  // namespace
 
 void LineReader::Open(std::string_view name) {
@@ -26,6 +59,9 @@ void LineReader::Open(std::string_view name) {
   Block()[0] = kNul;
   control_bits_[0] = 1;
   control_bits_[kBlockWords] = ~std::uint64_t{0};
+#ifdef WINGLORE_MARKS_WITH_AVX2
+  marks_with_avx2_ = MachineHasAvx2();
+#endif
 }
 
 bool LineReader::FillBlock() {
@@ -43,6 +79,12 @@ bool LineReader::FillBlock() {
 
 void LineReader::MarkControlBytes() {
   const char* const block = Block();
+#ifdef WINGLORE_MARKS_WITH_AVX2
+  if (marks_with_avx2_) {
+    MarkControlBytesWithAvx2(block, kBlockWords, control_bits_.data());
+    return;
+  }
+#endif
 #if defined(__SSE2__) || defined(_M_X64)
   const __m128i last_control = _mm_set1_epi8(kLastControlByte);
   for (std::size_t word = 0; word < kBlockWords; ++word) {

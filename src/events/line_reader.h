@@ -123,10 +123,11 @@ class LineReader {
   // The 512-byte block in the middle: in front of it the first part of a
   // line that goes on in it, after it a NUL, so that a search that finds
   // no line end stops at the block's end with a byte to show for it.
-  alignas(16) std::array<char, kBlockSize + kBlockSize + 1> buffer_{};
+  alignas(64) std::array<char, kBlockSize + kBlockSize + 1> buffer_{};
   // Bit i of word i / 64 is set where byte i of the block is at most 0x1A,
   // and every bit of the last word, past the block's end.
   std::array<std::uint64_t, kBlockWords + 1> control_bits_{};
+  bool marks_with_avx2_ = false;
   std::size_t block_offset_ = 0;
   std::size_t block_size_ = 0;
   // A line longer than a block, or one that loses a NUL, is gathered here;
