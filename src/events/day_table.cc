@@ -10,16 +10,16 @@
 namespace winglore {
 namespace {
 
-// Today's MM-DD, as the first five characters of a line must read.
+// Today's MM-DD, as the first five characters of a line must read, kept
+// with the date it stands for and made afresh only when the clock shows
+// another date.
 class KeyOfDay {
  public:
-  explicit KeyOfDay(std::string_view key) {
-    std::memcpy(&first_four_, key.data(), sizeof first_four_);
-    fifth_ = key[4];
-  }
-  // DayKey(line) == key, in two compares: this runs for every line of the
-  // file.
-  bool IsKeyOf(std::string_view line) const {
+  KeyOfDay() { Remake(date_); }
+  // DayKey(line) == the key of `today`, in two compares: this runs for
+  // every line of the file.
+  bool IsKeyOf(std::string_view line, const CalendarDate& today) {
+    if (!(today == date_)) Remake(today);
     if (line.size() < 5) return false;
     std::uint32_t first_four;
     std::memcpy(&first_four, line.data(), sizeof first_four);
@@ -27,6 +27,9 @@ class KeyOfDay {
   }
 
  private:
+  void Remake(const CalendarDate& today);
+
+  CalendarDate date_;
   std::uint32_t first_four_ = 0;
   char fifth_ = 0;
 };
@@ -46,20 +49,20 @@ std::string DateText(const CalendarDate& date) {
   return text;
 }
 
+void KeyOfDay::Remake(const CalendarDate& today) {
+  const std::string date_text = DateText(today);
+  const std::string_view key = Mid(date_text, 1, 5);
+  date_ = today;
+  std::memcpy(&first_four_, key.data(), sizeof first_four_);
+  fifth_ = key[4];
+}
+
 DayTable SelectDay(LineReader& reader, Clock& clock) {
   DayTable table;
-  bool is_keyed = false;
-  CalendarDate keyed_date;
-  KeyOfDay key("00-00");
+  KeyOfDay key;
   while (!reader.AtEnd()) {
     const std::string_view line = reader.ReadLine();
-    const CalendarDate today = clock.Today();
-    if (!is_keyed || !(today == keyed_date)) {
-      is_keyed = true;
-      keyed_date = today;
-      key = KeyOfDay(Mid(DateText(today), 1, 5));
-    }
-    if (key.IsKeyOf(line)) table.Add(line);
+    if (key.IsKeyOf(line, clock.Today())) table.Add(line);
   }
   return table;
 }
