@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -23,6 +24,10 @@ namespace {
 
 // The read-ahead a DOS host's disk buffers gave: one system call per 64 KiB.
 constexpr std::size_t kReadAheadSize = std::size_t{64} * 1024;
+// Where the read-ahead starts. On some processors the kernel's copy into a
+// buffer that starts a few bytes past a page boundary takes several times
+// as long; on a page boundary it is at its fastest.
+constexpr std::align_val_t kReadAheadAlignment{4096};
 
 // The standard palette's order differs from the SGR colour numbers.
 constexpr int kSgrColourOfPalette[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -307,9 +312,14 @@ FileId PosixHost::OpenForReading(std::string_view name) {
   return id;
 }
 
+void PosixHost::PageAlignedDelete::operator()(char* bytes) const noexcept {
+  ::operator delete[](bytes, kReadAheadAlignment);
+}
+
 void PosixHost::FillReadAhead(OpenFile& file) {
   if (!file.read_ahead) {
-    file.read_ahead = std::make_unique_for_overwrite<char[]>(kReadAheadSize);
+    file.read_ahead.reset(static_cast<char*>(
+        ::operator new[](kReadAheadSize, kReadAheadAlignment)));
   }
   file.read_ahead_size = file.read_offset = 0;
   ssize_t got;

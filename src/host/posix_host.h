@@ -42,13 +42,17 @@ class PosixHost : public Host {
   void Delete(std::string_view name) override;
 
  private:
+  // Frees a read-ahead, which starts on a page of its own.
+  struct PageAlignedDelete {
+    void operator()(char* bytes) const noexcept;
+  };
   struct OpenFile {
     int descriptor = -1;
     std::string full_name;  // for telling a second open of the same file
     bool is_for_writing = false;
     bool is_character_device = false;
     // Made at the first read, once for the file, and not cleared first.
-    std::unique_ptr<char[]> read_ahead;
+    std::unique_ptr<char[], PageAlignedDelete> read_ahead;
     std::size_t read_ahead_size = 0;  // bytes the last read brought in
     std::size_t read_offset = 0;      // next unread byte of the read-ahead
     WriteBuffer write_buffer;
