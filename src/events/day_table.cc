@@ -18,7 +18,7 @@ class KeyOfDay {
   KeyOfDay() { Remake(date_); }
   // DayKey(line) == the key of `today`, in two compares: this runs for
   // every line of the file.
-  bool IsKeyOf(std::string_view line, const CalendarDate& today) {
+  bool IsKeyOf(std::string_view line, CalendarDate today) {
     if (!(today == date_)) Remake(today);
     if (line.size() < 5) return false;
     std::uint32_t first_four;
@@ -27,7 +27,7 @@ class KeyOfDay {
   }
 
  private:
-  void Remake(const CalendarDate& today);
+  void Remake(CalendarDate today);
 
   CalendarDate date_;
   std::uint32_t first_four_ = 0;
@@ -49,7 +49,7 @@ std::string DateText(const CalendarDate& date) {
   return text;
 }
 
-void KeyOfDay::Remake(const CalendarDate& today) {
+void KeyOfDay::Remake(CalendarDate today) {
   const std::string date_text = DateText(today);
   const std::string_view key = Mid(date_text, 1, 5);
   date_ = today;
