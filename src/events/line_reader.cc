@@ -142,10 +142,16 @@ std::string_view LineReader::ReadLineFrom(std::size_t start, std::size_t stop) {
 
 std::string_view LineReader::ReadLineAcrossBlocks(std::size_t start,
                                                   std::size_t stop) {
+  if (is_at_end_) return ReadLineOn(std::string_view(), start, stop);
   const bool ends_here = stop < block_size_;
   const std::size_t head_size = stop - start;
   char* const head = Block() - head_size;
-  std::memcpy(head, Block() + start, head_size);
+  // 16 bytes at a time from the end down, with no call for the few bytes
+  // most heads have. The last piece may take up to 15 bytes from before the
+  // head and put them before its new place, where nothing is kept.
+  for (std::size_t moved = 0; moved < head_size; moved += 16) {
+    std::memmove(Block() - moved - 16, Block() + stop - moved - 16, 16);
+  }
   const bool filled = FillBlock();
   if (ends_here) {
     // The line ended in a CR as the block's last byte; an LF right after it

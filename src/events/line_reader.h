@@ -53,6 +53,7 @@ class LineReader {
         return std::string_view(block + start, stop - start);
       }
     }
+    if (stop == block_size_) return ReadLineAcrossBlocks(start, stop);
     return ReadLineFrom(start, stop);
   }
   void Close();
@@ -61,6 +62,10 @@ class LineReader {
   static constexpr std::size_t kBlockSize = 512;
   static constexpr std::size_t kWordBits = 64;
   static constexpr std::size_t kBlockWords = kBlockSize / kWordBits;
+  // In front of the block: room for the first part of a line that goes on
+  // in it, and for the few bytes more that moving it 16 at a time may put
+  // before it; a whole number of cache lines, so the block starts on one.
+  static constexpr std::size_t kFrontSize = kBlockSize + 64;
 
   // The four bytes with a rule of their own are control bytes up to 0x1A;
   // one bit each, so that a control byte found is told apart with a shift.
@@ -95,7 +100,7 @@ class LineReader {
     }
   }
 
-  char* Block() { return buffer_.data() + kBlockSize; }
+  char* Block() { return buffer_.data() + kFrontSize; }
   // AtEnd past the inline case: the block used up, or 0x1A next.
   bool AtEndOfBlock();
   // The next block from the host, with the stop byte after it; false at the
@@ -123,7 +128,7 @@ class LineReader {
   // The 512-byte block in the middle: in front of it the first part of a
   // line that goes on in it, after it a NUL, so that a search that finds
   // no line end stops at the block's end with a byte to show for it.
-  alignas(64) std::array<char, kBlockSize + kBlockSize + 1> buffer_{};
+  alignas(64) std::array<char, kFrontSize + kBlockSize + 1> buffer_{};
   // Bit i of word i / 64 is set where byte i of the block is at most 0x1A,
   // and every bit of the last word, past the block's end.
   std::array<std::uint64_t, kBlockWords + 1> control_bits_{};
