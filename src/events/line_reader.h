@@ -40,7 +40,7 @@ class LineReader {
     const char* const block = Block();
     const std::size_t start = block_offset_;
     const std::size_t stop = NextControlByte(start);
-    if (block[stop] == '\r') {
+    if (block[stop] == '\r') [[likely]] {
       // Branches, not arithmetic on the byte after the CR, so that the next
       // line's search need not wait for it. An LF can only stand in the
       // block: after its last byte comes the NUL.
