@@ -33,8 +33,9 @@ bool MachineHasAvx2() {
 }
 
 // 32 bytes at a look: half the work of the SSE2 marking.
-[[gnu::target("avx2")]] inline std::uint32_t ControlBytesOf32(const char* at) {
-  const __m256i last_control = _mm256_set1_epi8(0x1A);
+[[gnu::target("avx2")]] inline std::uint32_t ControlBytesOf32(
+    const char* at, char last_control_byte) {
+  const __m256i last_control = _mm256_set1_epi8(last_control_byte);
   const __m256i bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(
       _mm256_cmpeq_epi8(_mm256_max_epu8(bytes, last_control), last_control)));
@@ -42,10 +43,13 @@ bool MachineHasAvx2() {
 
 [[gnu::target("avx2")]] void MarkControlBytesWithAvx2(const char* block,
                                                       std::size_t words,
+                                                      char last_control_byte,
                                                       std::uint64_t* bits) {
   for (std::size_t word = 0; word < words; ++word) {
-    bits[word] = ControlBytesOf32(block + word * 64) |
-                 std::uint64_t{ControlBytesOf32(block + word * 64 + 32)} << 32;
+    bits[word] = ControlBytesOf32(block + word * 64, last_control_byte) |
+                 std::uint64_t{ControlBytesOf32(block + word * 64 + 32,
+                                                last_control_byte)}
+                     << 32;
   }
 }
 #endif
@@ -81,7 +85,8 @@ void LineReader::MarkControlBytes() {
   const char* const block = Block();
 #ifdef WINGLORE_MARKS_WITH_AVX2
   if (marks_with_avx2_) {
-    MarkControlBytesWithAvx2(block, kBlockWords, control_bits_.data());
+    MarkControlBytesWithAvx2(block, kBlockWords, kLastControlByte,
+                             control_bits_.data());
     return;
   }
 #endif
