@@ -1,6 +1,8 @@
 #include "events/day_table.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "events/event_record.h"
 #include "text/text.h"
@@ -8,15 +10,29 @@
 namespace winglore {
 namespace {
 
-// DayKey(line) == key, without a library call for five bytes: this runs for
-// every line of the file.
-bool HasDayKey(std::string_view line, std::string_view key) {
-  if (line.size() < key.size()) return false;
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    if (line[i] != key[i]) return false;
+// Today's MM-DD, as the first five characters of a line must read, kept
+// with the date it stands for and made afresh only when the clock shows
+// another date.
+class KeyOfDay {
+ public:
+  KeyOfDay() { Remake(date_); }
+  // DayKey(line) == the key of `today`, in two compares: this runs for
+  // every line of the file.
+  bool IsKeyOf(std::string_view line, CalendarDate today) {
+    if (!(today == date_)) Remake(today);
+    if (line.size() < 5) return false;
+    std::uint32_t first_four;
+    std::memcpy(&first_four, line.data(), sizeof first_four);
+    return first_four == first_four_ && line[4] == fifth_;
   }
-  return true;
-}
+
+ private:
+  void Remake(CalendarDate today);
+
+  CalendarDate date_;
+  std::uint32_t first_four_ = 0;
+  char fifth_ = 0;
+};
 
 }  // namespace
 
@@ -33,18 +49,20 @@ std::string DateText(const CalendarDate& date) {
   return text;
 }
 
+void KeyOfDay::Remake(CalendarDate today) {
+  const std::string date_text = DateText(today);
+  const std::string_view key = Mid(date_text, 1, 5);
+  date_ = today;
+  std::memcpy(&first_four_, key.data(), sizeof first_four_);
+  fifth_ = key[4];
+}
+
 DayTable SelectDay(LineReader& reader, Clock& clock) {
   DayTable table;
-  CalendarDate keyed_date;
-  std::string today_key;
+  KeyOfDay key;
   while (!reader.AtEnd()) {
     const std::string_view line = reader.ReadLine();
-    const CalendarDate today = clock.Today();
-    if (today_key.empty() || !(today == keyed_date)) {
-      keyed_date = today;
-      today_key = Mid(DateText(today), 1, 5);
-    }
-    if (HasDayKey(line, today_key)) table.Add(line);
+    if (key.IsKeyOf(line, clock.Today())) table.Add(line);
   }
   return table;
 }

@@ -1,8 +1,16 @@
 #include "events/line_reader.h"
 
-#include <bit>
-#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+// GCC and Clang build a function for AVX2 on request; it runs only where the
+// processor says it has AVX2.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define WINGLORE_MARKS_WITH_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include "errors/error_code.h"
 #include "errors/failure.h"
@@ -15,48 +23,36 @@ constexpr char kLf = '\n';
 constexpr char kNul = '\0';
 constexpr char kEndOfFileMark = '\x1A';
 
-bool HasARuleOfItsOwn(char c) {
-  return c == kCr || c == kLf || c == kNul || c == kEndOfFileMark;
+#ifdef WINGLORE_MARKS_WITH_AVX2
+bool MachineHasAvx2() {
+  static const bool has_avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has_avx2;
 }
 
-// Sixteen bytes compared at once; GCC and Clang turn this into the
-// machine's own vector instructions wherever it has them.
-using SixteenBytes = unsigned char __attribute__((vector_size(16)));
+// 32 bytes at a look: half the work of the SSE2 marking.
+[[gnu::target("avx2")]] inline std::uint32_t ControlBytesOf32(
+    const char* at, char last_control_byte) {
+  const __m256i last_control = _mm256_set1_epi8(last_control_byte);
+  const __m256i bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(
+      _mm256_cmpeq_epi8(_mm256_max_epu8(bytes, last_control), last_control)));
+}
 
-// The index of the first byte whose mask is set, in the order the bytes
-// stand in memory.
-int FirstMarked(std::uint64_t mask) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return std::countr_zero(mask) / 8;
-  } else {
-    return std::countl_zero(mask) / 8;
+[[gnu::target("avx2")]] void MarkControlBytesWithAvx2(const char* block,
+                                                      std::size_t words,
+                                                      char last_control_byte,
+                                                      std::uint64_t* bits) {
+  for (std::size_t word = 0; word < words; ++word) {
+    bits[word] = ControlBytesOf32(block + word * 64, last_control_byte) |
+                 std::uint64_t{ControlBytesOf32(block + word * 64 + 32,
+                                                last_control_byte)}
+                     << 32;
   }
 }
-
-// The first byte from `from` on with a rule of its own, or `end`. Nearly
-// every byte of an event file is plain text, so the search goes sixteen
-// bytes at a time, and looks closer only at sixteen that hold a control
-// byte: all four with a rule of their own are below 0x1B.
-inline const char* FindByteWithARule(const char* from, const char* end) {
-  while (end - from >= 16) {
-    SixteenBytes bytes;
-    std::memcpy(&bytes, from, sizeof bytes);
-    std::uint64_t halves[2];
-    const auto low = bytes < 0x1B;
-    std::memcpy(halves, &low, sizeof halves);
-    if ((halves[0] | halves[1]) != 0) {
-      const auto marked = (bytes == kCr) | (bytes == kLf) | (bytes == kNul) |
-                          (bytes == kEndOfFileMark);
-      std::memcpy(halves, &marked, sizeof halves);
-      if (halves[0] != 0) return from + FirstMarked(halves[0]);
-      if (halves[1] != 0) return from + 8 + FirstMarked(halves[1]);
-    }
-    from += 16;
-  }
-  while (from != end && !HasARuleOfItsOwn(*from)) ++from;
-  return from;
-}
-
+#endif
 }  // namespace
 
 void LineReader::Open(std::string_view name) {
@@ -72,95 +68,192 @@ void LineReader::Start(FileId file) {
   is_open_ = true;
   is_at_end_ = false;
   block_offset_ = block_size_ = 0;
+  Block()[0] = kNul;
+  control_bits_[0] = 1;
+  control_bits_[kBlockWords] = ~std::uint64_t{0};
+#ifdef WINGLORE_MARKS_WITH_AVX2
+  marks_with_avx2_ = MachineHasAvx2();
+#endif
 }
 
-int LineReader::Peek() {
-  if (is_at_end_) return kEnd;
-  if (block_offset_ == block_size_) {
-    CopyPendingBytes();
-    block_size_ = host_.Read(file_, block_.data(), block_.size());
-    block_offset_ = 0;
-    if (block_size_ == 0) {
-      is_at_end_ = true;
-      return kEnd;
-    }
-  }
-  const char byte = block_[block_offset_];
-  if (byte == kEndOfFileMark) {
+bool LineReader::FillBlock() {
+  const std::size_t size = host_.Read(file_, Block(), kBlockSize);
+  block_size_ = size;
+  block_offset_ = 0;
+  Block()[size] = kNul;
+  MarkControlBytes();
+  if (size == 0) {
     is_at_end_ = true;
-    return kEnd;
+    return false;
   }
-  return static_cast<unsigned char>(byte);
+  return true;
 }
 
-void LineReader::CopyPendingBytes() {
-  // Nothing pending: the line can still start afresh wherever it goes on.
-  if (line_is_copied_ || pending_length_ == 0) return;
-  line_.assign(block_.data() + pending_start_, pending_length_);
-  pending_length_ = 0;
-  line_is_copied_ = true;
-}
-
-void LineReader::Take(std::size_t offset, std::size_t length) {
-  if (LineLength() + length >= kMaxTextLength) {
-    RaiseError(kIllegalFunctionCall, Place::kReadLine);
-  }
-  if (!line_is_copied_ && pending_start_ + pending_length_ == offset) {
-    pending_length_ += length;
+void LineReader::MarkControlBytes() {
+  const char* const block = Block();
+#ifdef WINGLORE_MARKS_WITH_AVX2
+  if (marks_with_avx2_) {
+    MarkControlBytesWithAvx2(block, kBlockWords, kLastControlByte,
+                             control_bits_.data());
     return;
   }
-  CopyPendingBytes();
-  line_.append(block_.data() + offset, length);
+#endif
+#if defined(__SSE2__) || defined(_M_X64)
+  const __m128i last_control = _mm_set1_epi8(kLastControlByte);
+  for (std::size_t word = 0; word < kBlockWords; ++word) {
+    std::uint64_t bits = 0;
+    for (std::size_t part = 0; part < kWordBits / 16; ++part) {
+      const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(
+          block + word * kWordBits + part * 16));
+      // max(byte, 0x1A) == 0x1A exactly where byte <= 0x1A, unsigned.
+      const auto marked = static_cast<std::uint32_t>(_mm_movemask_epi8(
+          _mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control)));
+      bits |= std::uint64_t{marked} << (part * 16);
+    }
+    control_bits_[word] = bits;
+  }
+#else
+  // A byte at a time where the machine has no SSE2.
+  for (std::size_t word = 0; word < kBlockWords; ++word) {
+    std::uint64_t bits = 0;
+    for (std::size_t bit = 0; bit < kWordBits; ++bit) {
+      const auto byte =
+          static_cast<unsigned char>(block[word * kWordBits + bit]);
+      bits |= std::uint64_t{byte <= kLastControlByte} << bit;
+    }
+    control_bits_[word] = bits;
+  }
+#endif
 }
 
-std::string_view LineReader::ReadLine() {
-  if (is_at_end_) RaiseError(kInputPastEndOfFile, Place::kReadLine);
-  // Most lines stand whole in the block and end in CR LF, or in a CR with
-  // the next line's first byte after it: hand those out at once.
-  const char* const start = block_.data() + block_offset_;
-  const char* const block_end = block_.data() + block_size_;
-  const char* const stop = FindByteWithARule(start, block_end);
-  if (block_end - stop >= 2 && *stop == kCr) {
-    block_offset_ = static_cast<std::size_t>(stop - block_.data()) +
-                    (stop[1] == kLf ? 2 : 1);
-    return std::string_view(start, static_cast<std::size_t>(stop - start));
+bool LineReader::AtEndOfBlock() {
+  if (is_at_end_) return true;
+  if (block_offset_ == block_size_ && !FillBlock()) return true;
+  if (Block()[block_offset_] == kEndOfFileMark) is_at_end_ = true;
+  return is_at_end_;
+}
+
+void LineReader::Keep(std::size_t from, std::size_t to) {
+  if (line_.size() + (to - from) >= kMaxTextLength) {
+    RaiseError(kIllegalFunctionCall, Place::kReadLine);
   }
-  line_.clear();
-  line_is_copied_ = false;
-  pending_start_ = block_offset_;
-  pending_length_ = 0;
+  line_.append(Block() + from, to - from);
+}
+
+std::string_view LineReader::ReadLineFrom(std::size_t start, std::size_t stop) {
+  // A tab or another control byte with no rule of its own is text.
+  stop = NextByteWithARule(stop);
+  if (Block()[stop] == kCr && stop + 1 < block_size_) {
+    block_offset_ = stop + 1 + (Block()[stop + 1] == kLf ? 1 : 0);
+    return std::string_view(Block() + start, stop - start);
+  }
+  if (Block()[stop] == kCr || (stop == block_size_ && !is_at_end_)) {
+    return ReadLineAcrossBlocks(start, stop);
+  }
+  return ReadLineOn(std::string_view(), start, stop);
+}
+
+std::string_view LineReader::ReadLineAcrossBlocks(std::size_t start,
+                                                  std::size_t stop) {
+  if (is_at_end_) return ReadLineOn(std::string_view(), start, stop);
+  const bool ends_here = stop < block_size_;
+  const std::size_t head_size = stop - start;
+  char* const head = Block() - head_size;
+  // 16 bytes at a time from the end down, with no call for the few bytes
+  // most heads have. The last piece may take up to 15 bytes from before the
+  // head and put them before its new place, where nothing is kept.
+  for (std::size_t moved = 0; moved < head_size; moved += 16) {
+    std::memmove(Block() - moved - 16, Block() + stop - moved - 16, 16);
+  }
+  const bool filled = FillBlock();
+  if (ends_here) {
+    // The line ended in a CR as the block's last byte; an LF right after it
+    // belongs to the line end.
+    if (filled) {
+      if (Block()[0] == kLf) {
+        block_offset_ = 1;
+      } else if (Block()[0] == kEndOfFileMark) {
+        is_at_end_ = true;
+      }
+    }
+    return std::string_view(head, head_size);
+  }
+  if (!filled) return std::string_view(head, head_size);
+  const auto rest = NextByteWithARule(0);
+  if (Block()[rest] == kCr && rest + 1 < block_size_) {
+    block_offset_ = rest + 1 + (Block()[rest + 1] == kLf ? 1 : 0);
+    return std::string_view(head, head_size + rest);
+  }
+  return ReadLineOn(std::string_view(head, head_size), 0, rest);
+}
+
+std::string_view LineReader::ReadLineOn(std::string_view head, std::size_t from,
+                                        std::size_t at) {
+  if (is_at_end_) RaiseError(kInputPastEndOfFile, Place::kReadLine);
+  // The line's bytes from `from` up to `at` still stand in the block; what
+  // came before them, if anything, is gathered in line_.
+  line_.assign(head);
+  bool is_gathered = !head.empty();
   bool follows_text_lf = false;
-  for (int byte = Peek(); byte != kEnd; byte = Peek()) {
-    // Peek may have begun a new block.
-    if (!line_is_copied_ && pending_length_ == 0)
-      pending_start_ = block_offset_;
-    const char* const run_start = block_.data() + block_offset_;
-    const char* const run_end =
-        FindByteWithARule(run_start, block_.data() + block_size_);
-    if (run_end != run_start) {
-      const auto run_length = static_cast<std::size_t>(run_end - run_start);
-      Take(block_offset_, run_length);
-      block_offset_ += run_length;
-      follows_text_lf = false;
+  const auto keep_part = [&] {
+    if (at == from) return;
+    Keep(from, at);
+    is_gathered = true;
+  };
+  for (;;) {
+    // Right after a text LF every byte but NUL and 0x1A is text, so the
+    // bytes are looked at one by one there.
+    if (!follows_text_lf) {
+      at = NextByteWithARule(at);
+    }
+    if (at == block_size_) {
+      keep_part();
+      const bool filled = FillBlock();
+      from = at = 0;
+      if (!filled) break;
       continue;
     }
-    const std::size_t offset = block_offset_;
-    Consume();
-    const char c = static_cast<char>(byte);
-    if (c == kNul) {
-      CopyPendingBytes();
-      continue;
-    }
-    if (c == kCr && !follows_text_lf) {
-      if (Peek() == kLf) Consume();
+    const char c = Block()[at];
+    if (c == kEndOfFileMark) {
+      is_at_end_ = true;
+      block_offset_ = at;
       break;
     }
-    Take(offset, 1);
-    follows_text_lf = (c == kLf);
+    if (c == kNul) {
+      keep_part();
+      from = ++at;
+    } else if (follows_text_lf) {
+      follows_text_lf = c == kLf;
+      ++at;
+    } else if (c == kLf) {
+      follows_text_lf = true;
+      ++at;
+    } else {
+      // A line-ending CR; an LF right after it belongs to the line end,
+      // even when it stands in the next block.
+      block_offset_ = at + 1;
+      if (block_offset_ < block_size_) {
+        if (Block()[block_offset_] == kLf) ++block_offset_;
+        break;
+      }
+      keep_part();
+      from = at = 0;
+      if (FillBlock()) {
+        if (Block()[0] == kLf) {
+          block_offset_ = 1;
+        } else if (Block()[0] == kEndOfFileMark) {
+          is_at_end_ = true;
+        }
+      }
+      if (!is_gathered) return std::string_view();
+      return line_;
+    }
   }
-  if (line_is_copied_) return line_;
-  return std::string_view(block_.data() + pending_start_, pending_length_);
+  if (!is_gathered) return std::string_view(Block() + from, at - from);
+  Keep(from, at);
+  return line_;
 }
+
 void LineReader::Close() {
   if (!is_open_) return;
   is_open_ = false;

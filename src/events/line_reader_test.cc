@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,9 @@ TEST(LineReader, SplitsLinesAcrossBlockBoundaries) {
       {"a line over several blocks",
        std::string(1500, 'y') + "\r\nz",
        {std::string(1500, 'y'), "z"}},
+      {"a line begun in one block ends with the next block's last byte",
+       "ab\r\n" + std::string(1019, 'y') + "\r\nz",
+       {"ab", std::string(1019, 'y'), "z"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -217,8 +221,10 @@ std::vector<std::string> ReferenceLines(const std::string& bytes) {
 // Every byte with a rule of its own at every place around the reader's
 // 512-byte block boundaries, and lines that span two or three blocks.
 TEST(LineReader, GivesTheSameLinesWhereverTheBlocksBreak) {
-  const std::string specials[] = {"\r\n",   "\r",     "\n",     "\n\r", "\0",
-                                  "\r\0\n", "\n\0\r", "\r\r\n", "\x1A"};
+  // Byte strings: a plain literal would end at its NUL.
+  const std::string specials[] = {"\r\n"s,   "\r"s,     "\n"s,
+                                  "\n\r"s,   "\0"s,     "\r\0\n"s,
+                                  "\n\0\r"s, "\r\r\n"s, "\x1A"s};
   for (const std::string& special : specials) {
     for (std::size_t place = 490; place <= 530; ++place) {
       for (std::size_t line_length : {7u, 60u, 700u}) {
@@ -235,6 +241,39 @@ TEST(LineReader, GivesTheSameLinesWhereverTheBlocksBreak) {
         ASSERT_EQ(ReferenceLines(bytes), ReadAllLines(bytes));
       }
     }
+  }
+}
+
+// Files of random bytes, mostly plain text with every byte the search looks
+// at closely mixed in (the bytes with rules, other control bytes, the bytes
+// right above them, high bytes), in runs of any length, so that every rule
+// meets every other one at every place of a block, and lines of every length
+// span one, two or three blocks. 0x1A ends the file, so it stands in only a
+// few files, somewhere in the middle.
+TEST(LineReader, GivesTheSameLinesAsTheReferenceForRandomBytes) {
+  const std::string rare = "\r\n\0\t\x01\x19\x1B\x7F\x80\xFF"s;
+  std::mt19937 random(20260704);
+  for (int file = 0; file < 3000; ++file) {
+    // From lines of a few bytes to lines past two blocks.
+    const int mean_run = 1 << (file % 11);
+    std::uniform_int_distribution<int> run_length(0, 2 * mean_run);
+    std::uniform_int_distribution<std::size_t> pick_rare(0, rare.size() - 1);
+    const std::size_t file_size = random() % 2000;
+    std::string bytes;
+    while (bytes.size() < file_size) {
+      bytes.append(static_cast<std::size_t>(run_length(random)), 'x');
+      // Mostly CR LF; sometimes another of the rare bytes, or two in a row.
+      const auto kind = random() % 8;
+      if (kind < 4) {
+        bytes += "\r\n";
+      } else {
+        bytes += rare[pick_rare(random)];
+        if (kind == 7) bytes += rare[pick_rare(random)];
+      }
+    }
+    if (file % 7 == 0) bytes.insert(random() % (bytes.size() + 1), "\x1A");
+    SCOPED_TRACE(::testing::Message() << "file " << file);
+    ASSERT_EQ(ReferenceLines(bytes), ReadAllLines(bytes));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -239,8 +240,14 @@ std::vector<std::string_view> PosixHost::CommandArguments() {
 }
 
 CalendarDate PosixHost::Today() {
+  // Asked for every line of the event file: the clock's seconds, and a
+  // calendar only when they leave the local day last seen.
   const std::time_t now = std::time(nullptr);
-  if (now >= day_start_ && now < day_end_) return today_;
+  if (now < day_start_ || now >= day_end_) EnterDayOf(now);
+  return today_;
+}
+
+void PosixHost::EnterDayOf(std::time_t now) {
   // The C library loads the time zone quietly: when it cannot allocate, it
   // goes on in UTC, and the date could be another day's. Its errno is the one
   // trace of that.
@@ -258,7 +265,6 @@ CalendarDate PosixHost::Today() {
   next_midnight.tm_mday += 1;
   next_midnight.tm_isdst = -1;
   day_end_ = std::mktime(&next_midnight);
-  return today_;
 }
 
 // One open bulletin as its write buffer sees it.

@@ -3,6 +3,7 @@
 
 #include <ctime>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ class PosixHost : public Host {
   OpenFile& Find(FileId file);
   // Opens `path` as it stands, for both ways of opening for reading.
   FileId OpenExistingForReading(const std::string& path);
+  // Today's date and the bounds of the local day, from the clock's `now`.
+  void EnterDayOf(std::time_t now);
   // Makes the record first, so that a descriptor opened into it afterwards
   // is never lost to a failed allocation.
   FileId Register(std::string full_name, bool is_for_writing);

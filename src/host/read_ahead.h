@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace winglore {
 
@@ -15,6 +16,10 @@ namespace winglore {
 class ReadAhead {
  public:
   static constexpr std::size_t kSize = std::size_t{64} * 1024;
+  // Where it starts. On some processors the kernel's copy into a buffer that
+  // starts a few bytes past a page boundary takes several times as long; on
+  // a page boundary it is at its fastest.
+  static constexpr std::align_val_t kAlignment{4096};
 
   // Gives up to `size` of the bytes held, 0 at the physical end. When all of
   // them have been taken, `fill(into, capacity)` is asked first for up to
@@ -26,7 +31,10 @@ class ReadAhead {
       offset_ = held_ = 0;
       // Made on the first read, so an open file that is never read, and a
       // file open for writing, cost no memory for it.
-      if (bytes_ == nullptr) bytes_.reset(new char[kSize]);
+      if (bytes_ == nullptr) {
+        bytes_.reset(
+            static_cast<char*>(::operator new[](kSize, kAlignment)));
+      }
       held_ = fill(bytes_.get(), kSize);
     }
     const std::size_t count = std::min(size, held_ - offset_);
@@ -36,7 +44,12 @@ class ReadAhead {
   }
 
  private:
-  std::unique_ptr<char[]> bytes_;
+  struct AlignedDelete {
+    void operator()(char* bytes) const noexcept {
+      ::operator delete[](bytes, kAlignment);
+    }
+  };
+  std::unique_ptr<char[], AlignedDelete> bytes_;  // not cleared: filled first
   std::size_t held_ = 0;
   std::size_t offset_ = 0;  // the next byte to give
 };
