@@ -271,7 +271,11 @@ TEST(LineReader, GivesTheSameLinesAsTheReferenceForRandomBytes) {
         if (kind == 7) bytes += rare[pick_rare(random)];
       }
     }
-    if (file % 7 == 0) bytes.insert(random() % (bytes.size() + 1), "\x1A");
+    if (file % 7 == 0) {
+      const auto place =
+          static_cast<std::ptrdiff_t>(random() % (bytes.size() + 1));
+      bytes.insert(bytes.begin() + place, '\x1A');
+    }
     SCOPED_TRACE(::testing::Message() << "file " << file);
     ASSERT_EQ(ReferenceLines(bytes), ReadAllLines(bytes));
   }
