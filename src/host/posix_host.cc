@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -301,33 +302,11 @@ class PosixHost::FileTarget final : public HandOverTarget {
   bool is_character_device_;
 };
 
-PosixHost::OpenFile& PosixHost::Find(FileId file) {
-  const auto found = files_.find(file);
-  if (found == files_.end()) RaiseError(kBadFileNameOrNumber, Place::kUnknown);
-  return found->second;
-}
-
-FileId PosixHost::Register(std::string full_name, bool is_for_writing) {
-  const FileId id = next_file_;
-  OpenFile& file = files_[id];
-  ++next_file_;
-  file.full_name = std::move(full_name);
-  file.is_for_writing = is_for_writing;
-  return id;
-}
-
-bool PosixHost::IsOpen(const std::string& full_name) const {
-  for (const auto& [id, file] : files_) {
-    if (file.full_name == full_name) return true;
-  }
-  return false;
-}
-
 void PosixHost::Release(FileId id) noexcept {
-  const auto found = files_.find(id);
-  if (found == files_.end()) return;
-  if (found->second.descriptor >= 0) ::close(found->second.descriptor);
-  files_.erase(found);
+  OpenFile* const record = files_.FindIfOpen(id);
+  if (record == nullptr) return;
+  if (record->descriptor >= 0) ::close(record->descriptor);
+  files_.Erase(id);
 }
 
 FileId PosixHost::OpenForReading(std::string_view name) {
@@ -341,7 +320,7 @@ FileId PosixHost::OpenPathForReading(std::string_view path) {
 }
 
 FileId PosixHost::OpenExistingForReading(const std::string& path) {
-  const FileId id = Register(FullName(path), false);
+  const FileId id = files_.Add(FullName(path), false);
   const int descriptor = OpenRetrying(path, O_RDONLY);
   if (descriptor < 0) {
     const int error = errno;
@@ -352,7 +331,7 @@ FileId PosixHost::OpenExistingForReading(const std::string& path) {
     RaiseSystemFailure(FileOperation::kOpenForReading,
                        {error, false, directory_missing});
   }
-  OpenFile& file = files_.at(id);
+  OpenFile& file = files_.Find(id);
   file.descriptor = descriptor;
   struct stat status {};
   if (::fstat(descriptor, &status) != 0) {
@@ -369,7 +348,7 @@ FileId PosixHost::OpenExistingForReading(const std::string& path) {
 }
 
 std::size_t PosixHost::Read(FileId id, char* buffer, std::size_t size) {
-  OpenFile& file = Find(id);
+  OpenFile& file = files_.Find(id);
   return file.read_ahead.Take(
       buffer, size, [&file](char* into, std::size_t capacity) {
         ssize_t got;
@@ -388,8 +367,9 @@ FileId PosixHost::CreateForWriting(std::string_view name) {
   CheckName(name, Place::kCreate);
   const std::string path = MatchExistingCase(name, FileOperation::kCreate);
   std::string full_name = FullName(path);
-  if (IsOpen(full_name)) RaiseError(kFileAlreadyOpen, Place::kCreate);
-  const FileId id = Register(std::move(full_name), true);
+  if (files_.IsOpen(full_name, std::equal_to<>()))
+    RaiseError(kFileAlreadyOpen, Place::kCreate);
+  const FileId id = files_.Add(std::move(full_name), true);
   const auto fail = [this, id](FileOperation operation, int error) {
     Release(id);
     RaiseSystemFailure(operation, {error});
@@ -409,7 +389,7 @@ FileId PosixHost::CreateForWriting(std::string_view name) {
   } else if (descriptor < 0) {
     fail(FileOperation::kCreate, errno);
   }
-  OpenFile& file = files_.at(id);
+  OpenFile& file = files_.Find(id);
   file.descriptor = descriptor;
   struct stat status {};
   if (::fstat(descriptor, &status) != 0) fail(FileOperation::kCreate, errno);
@@ -422,13 +402,13 @@ FileId PosixHost::CreateForWriting(std::string_view name) {
 }
 
 void PosixHost::Write(FileId id, std::string_view bytes) {
-  OpenFile& file = Find(id);
+  OpenFile& file = files_.Find(id);
   FileTarget target(*this, id, file);
   file.write_buffer.Append(target, bytes, Place::kWrite);
 }
 
 void PosixHost::Close(FileId id) {
-  OpenFile& file = Find(id);
+  OpenFile& file = files_.Find(id);
   if (file.is_for_writing) {
     FileTarget target(*this, id, file);
     file.write_buffer.Flush(target, Place::kCloseWriting);
@@ -436,7 +416,7 @@ void PosixHost::Close(FileId id) {
   const int descriptor = file.descriptor;
   const bool is_character_device = file.is_character_device;
   const bool is_for_writing = file.is_for_writing;
-  files_.erase(id);
+  files_.Erase(id);
   // Linux releases the descriptor even when close reports EINTR.
   if (::close(descriptor) != 0 && errno != EINTR) {
     RaiseSystemFailure(
@@ -446,13 +426,14 @@ void PosixHost::Close(FileId id) {
 }
 
 void PosixHost::CloseAllFiles() {
-  while (!files_.empty()) Close(files_.begin()->first);
+  while (!files_.empty()) Close(files_.First());
 }
 
 void PosixHost::Delete(std::string_view name) {
   CheckName(name, Place::kDelete);
   const std::string path = MatchExistingCase(name, FileOperation::kDelete);
-  if (IsOpen(FullName(path))) RaiseError(kFileAlreadyOpen, Place::kDelete);
+  if (files_.IsOpen(FullName(path), std::equal_to<>()))
+    RaiseError(kFileAlreadyOpen, Place::kDelete);
   struct stat status {};
   if (::lstat(path.c_str(), &status) == 0) {
     if (IsReadOnly(status))

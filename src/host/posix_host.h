@@ -9,6 +9,7 @@
 
 #include "errors/posix_failure_codes.h"
 #include "host/host.h"
+#include "host/open_files.h"
 #include "host/read_ahead.h"
 #include "host/write_buffer.h"
 
@@ -57,15 +58,10 @@ class PosixHost : public Host {
   };
   class FileTarget;
 
-  OpenFile& Find(FileId file);
   // Opens `path` as it stands, for both ways of opening for reading.
   FileId OpenExistingForReading(const std::string& path);
   // Today's date and the bounds of the local day, from the clock's `now`.
   void EnterDayOf(std::time_t now);
-  // Makes the record first, so that a descriptor opened into it afterwards
-  // is never lost to a failed allocation.
-  FileId Register(std::string full_name, bool is_for_writing);
-  bool IsOpen(const std::string& full_name) const;
   // Closes the descriptor and forgets the file, reporting nothing.
   void Release(FileId file) noexcept;
 
@@ -73,8 +69,7 @@ class PosixHost : public Host {
   const char* const* argv_;
   bool stdout_is_terminal_ = false;
   bool colours_set_ = false;
-  std::map<FileId, OpenFile> files_;
-  FileId next_file_ = 1;
+  OpenFiles<OpenFile> files_;
   // The local day the clock was last seen in, so most reads of the clock cost
   // no calendar conversion.
   std::time_t day_start_ = 0;

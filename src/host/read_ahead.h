@@ -32,8 +32,7 @@ class ReadAhead {
       // Made on the first read, so an open file that is never read, and a
       // file open for writing, cost no memory for it.
       if (bytes_ == nullptr) {
-        bytes_.reset(
-            static_cast<char*>(::operator new[](kSize, kAlignment)));
+        bytes_.reset(static_cast<char*>(::operator new[](kSize, kAlignment)));
       }
       held_ = fill(bytes_.get(), kSize);
     }

@@ -226,41 +226,17 @@ class WindowsHost::FileTarget final : public HandOverTarget {
   bool is_character_device_;
 };
 
-WindowsHost::OpenFile& WindowsHost::Find(FileId file) {
-  const auto found = files_.find(file);
-  if (found == files_.end()) RaiseError(kBadFileNameOrNumber, Place::kUnknown);
-  return found->second;
-}
-
-FileId WindowsHost::Register(std::string full_name, bool is_for_writing) {
-  const FileId id = next_file_;
-  OpenFile& file = files_[id];
-  ++next_file_;
-  file.full_name = std::move(full_name);
-  file.is_for_writing = is_for_writing;
-  return id;
-}
-
-bool WindowsHost::IsOpen(std::string_view full_name) const {
-  // The file system is blind to case, so names that differ only in case
-  // name one file.
-  for (const auto& [id, file] : files_) {
-    if (EqualsIgnoringAsciiCase(file.full_name, full_name)) return true;
-  }
-  return false;
-}
-
 void WindowsHost::Release(FileId id) noexcept {
-  const auto found = files_.find(id);
-  if (found == files_.end()) return;
-  if (found->second.handle != nullptr) ::CloseHandle(found->second.handle);
-  files_.erase(found);
+  OpenFile* const record = files_.FindIfOpen(id);
+  if (record == nullptr) return;
+  if (record->handle != nullptr) ::CloseHandle(record->handle);
+  files_.Erase(id);
 }
 
 FileId WindowsHost::OpenForReading(std::string_view name) {
   CheckName(name, Place::kOpenForReading);
   const std::string path(name);
-  const FileId id = Register(FullName(path), false);
+  const FileId id = files_.Add(FullName(path), false);
   // Others may go on reading and writing the file meanwhile: a sysop's
   // editor that holds the event file open keeps no run from reading it.
   const HANDLE handle =
@@ -272,14 +248,14 @@ FileId WindowsHost::OpenForReading(std::string_view name) {
     Release(id);
     RaiseWindowsFailure(FileOperation::kOpenForReading, {error});
   }
-  OpenFile& file = files_.at(id);
+  OpenFile& file = files_.Find(id);
   file.handle = handle;
   file.is_character_device = IsCharacterDevice(handle);
   return id;
 }
 
 std::size_t WindowsHost::Read(FileId id, char* buffer, std::size_t size) {
-  OpenFile& file = Find(id);
+  OpenFile& file = files_.Find(id);
   return file.read_ahead.Take(
       buffer, size, [&file](char* into, std::size_t capacity) {
         DWORD got = 0;
@@ -296,8 +272,9 @@ FileId WindowsHost::CreateForWriting(std::string_view name) {
   CheckName(name, Place::kCreate);
   const std::string path(name);
   std::string full_name = FullName(path);
-  if (IsOpen(full_name)) RaiseError(kFileAlreadyOpen, Place::kCreate);
-  const FileId id = Register(std::move(full_name), true);
+  if (files_.IsOpen(full_name, EqualsIgnoringAsciiCase))
+    RaiseError(kFileAlreadyOpen, Place::kCreate);
+  const FileId id = files_.Add(std::move(full_name), true);
   const auto fail = [this, id](DWORD error) {
     Release(id);
     RaiseWindowsFailure(FileOperation::kCreate, {error});
@@ -321,20 +298,20 @@ FileId WindowsHost::CreateForWriting(std::string_view name) {
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   if (handle == INVALID_HANDLE_VALUE) fail(::GetLastError());
-  OpenFile& file = files_.at(id);
+  OpenFile& file = files_.Find(id);
   file.handle = handle;
   file.is_character_device = IsCharacterDevice(handle);
   return id;
 }
 
 void WindowsHost::Write(FileId id, std::string_view bytes) {
-  OpenFile& file = Find(id);
+  OpenFile& file = files_.Find(id);
   FileTarget target(*this, id, file);
   file.write_buffer.Append(target, bytes, Place::kWrite);
 }
 
 void WindowsHost::Close(FileId id) {
-  OpenFile& file = Find(id);
+  OpenFile& file = files_.Find(id);
   if (file.is_for_writing) {
     FileTarget target(*this, id, file);
     file.write_buffer.Flush(target, Place::kCloseWriting);
@@ -342,7 +319,7 @@ void WindowsHost::Close(FileId id) {
   const HANDLE handle = file.handle;
   const bool is_character_device = file.is_character_device;
   const bool is_for_writing = file.is_for_writing;
-  files_.erase(id);
+  files_.Erase(id);
   if (!::CloseHandle(handle)) {
     RaiseWindowsFailure(
         is_for_writing ? FileOperation::kClose : FileOperation::kRead,
@@ -351,13 +328,14 @@ void WindowsHost::Close(FileId id) {
 }
 
 void WindowsHost::CloseAllFiles() {
-  while (!files_.empty()) Close(files_.begin()->first);
+  while (!files_.empty()) Close(files_.First());
 }
 
 void WindowsHost::Delete(std::string_view name) {
   CheckName(name, Place::kDelete);
   const std::string path(name);
-  if (IsOpen(FullName(path))) RaiseError(kFileAlreadyOpen, Place::kDelete);
+  if (files_.IsOpen(FullName(path), EqualsIgnoringAsciiCase))
+    RaiseError(kFileAlreadyOpen, Place::kDelete);
   if (!::DeleteFileA(path.c_str())) {
     RaiseWindowsFailure(FileOperation::kDelete, {::GetLastError()});
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/open_files.h"
 #include "host/read_ahead.h"
 #include "host/write_buffer.h"
 
@@ -54,11 +55,8 @@ class WindowsHost : public Host {
   };
   class FileTarget;
 
-  OpenFile& Find(FileId file);
   // Makes the record first, so that a handle opened into it afterwards is
   // never lost to a failed allocation.
-  FileId Register(std::string full_name, bool is_for_writing);
-  bool IsOpen(std::string_view full_name) const;
   // Closes the handle and forgets the file, reporting nothing.
   void Release(FileId file) noexcept;
 
@@ -67,8 +65,7 @@ class WindowsHost : public Host {
   bool output_is_console_ = false;
   bool colours_set_ = false;
   unsigned short users_attributes_ = 0;  // the console's colours before
-  std::map<FileId, OpenFile> files_;
-  FileId next_file_ = 1;
+  OpenFiles<OpenFile> files_;
 };
 
 }  // namespace winglore
