@@ -154,8 +154,8 @@ std::vector<std::string> PartsOf(std::string_view name) {
 }
 
 // The checks, as they are told: a drive letter's colon aside, no control
-// byte and none of "+,:;<=>[]|; the last part 1 to 8 characters, then at
-// most a dot and 3 more, with no wildcard.
+// byte, no double quote and none of +,:;<=>[]|; the last part 1 to 8
+// characters, then at most a dot and 3 more, with no wildcard.
 bool IsValidByTheRules(std::string_view name) {
   const bool has_drive = name.size() >= 2 && Lower(name[0]) >= 'a' &&
                          Lower(name[0]) <= 'z' && name[1] == ':';
