@@ -158,8 +158,8 @@ TEST(ConsoleTranscript, ReportsATailTooLongToEchoAsAnIllegalFunctionCall) {
 TEST(ConsoleTranscript, RedirectedToAFileHoldsOnlyTheLines) {
   Sandbox sandbox;
   sandbox.WriteFile("WINGLORE.DAT", kEventFile);
-  std::vector<std::string> argv = {"sh", "-c",
-                                   "exec \"$@\" /d:today > out.txt", "sh"};
+  std::vector<std::string> argv = {"sh", "-c", "exec \"$@\" /d:today > out.txt",
+                                   "sh"};
   const std::vector<std::string> program = Preloaded(WingloreBinary());
   argv.insert(argv.end(), program.begin(), program.end());
   const RunResult result = RunCommand(argv, InSandbox(sandbox, {}));

@@ -51,8 +51,8 @@ RunResult RunWithMounts(const Sandbox& sandbox, const std::string& setup,
                              "\n} >/dev/null || exit 98\nexit $status\n";
   RunOptions options;
   options.directory = sandbox.path();
-  std::vector<std::string> argv = {"unshare", "--mount", "sh", "-c", script,
-                                   "sh"};
+  std::vector<std::string> argv = {"unshare", "--mount", "sh",
+                                   "-c",      script,    "sh"};
   const std::vector<std::string> program = Preloaded(WingloreBinary());
   argv.insert(argv.end(), program.begin(), program.end());
   argv.push_back("/D:" + base);

@@ -11,47 +11,16 @@
 #include <thread>
 #include <vector>
 
+#include "key_wait_checks.h"
 #include "program_runner.h"
 #include "transcripts.h"
 
 namespace winglore::testing {
 namespace {
 
-constexpr char kReport[] =
-    "Disk full in line No line number in module WINGLORE at address 0003:0003";
-constexpr char kPrompt[] = "Hit any key to return to system";
-constexpr char kExited[] = "EXITED:0";
-
-// Longer than the brief pause before the wait begins.
-constexpr std::chrono::milliseconds kWellPastThePause(1500);
-
 std::string ProbeCommand(const std::string& redirection) {
   return std::string("'") + FATAL_REPORT_PROBE + "' /D:X" + redirection +
          "; echo EXITED:$?";
-}
-
-// What the probe writes before any key wait.
-std::vector<std::string> ReportLines() {
-  return {"WINGLORE.EXE v1.0 (C) 2026 The WINGLORE Authors",
-          "",
-          "Reading Command Line Parameters.",
-          "Command= /D:X",
-          "Initializing Array.",
-          "Reading WINGLORE.DAT.",
-          "",
-          kReport};
-}
-
-// The screen's lines, up to and including the first that is `last`.
-std::vector<std::string> LinesUpTo(const std::string& screen,
-                                   const std::string& last) {
-  std::vector<std::string> lines;
-  std::istringstream rows(screen);
-  for (std::string row; std::getline(rows, row);) {
-    lines.push_back(row);
-    if (row == last) break;
-  }
-  return lines;
 }
 
 // Waits until the program in the pane has switched echo off, that is, until
@@ -69,13 +38,13 @@ bool WaitForEchoOff(const TerminalSession& terminal) {
 // The probe shows its prompt, is still waiting well past the pause, has
 // turned echo off, and ends on one key.
 void ExpectWaitsForOneKey(const TerminalSession& terminal) {
-  ASSERT_TRUE(terminal.WaitForText(kPrompt)) << terminal.Capture();
+  ASSERT_TRUE(terminal.WaitForText(kKeyPrompt)) << terminal.Capture();
   std::this_thread::sleep_for(kWellPastThePause);
   EXPECT_EQ(std::string::npos, terminal.Capture().find("EXITED"))
       << terminal.Capture();
   ASSERT_TRUE(WaitForEchoOff(terminal));
   terminal.SendKeys({"q"});
-  ASSERT_TRUE(terminal.WaitForText(kExited)) << terminal.Capture();
+  ASSERT_TRUE(terminal.WaitForText(kProbeExited)) << terminal.Capture();
 }
 
 TEST(FatalReportKeyWait, WaitsForOneKeyWithoutEchoingIt) {
@@ -88,9 +57,10 @@ TEST(FatalReportKeyWait, WaitsForOneKeyWithoutEchoingIt) {
   terminal.SendKeys({"hello", "Enter"});
   ASSERT_TRUE(terminal.WaitForText("GOT:hello")) << terminal.Capture();
 
-  std::vector<std::string> expected = ReportLines();
-  expected.insert(expected.end(), {"", kPrompt, kExited, "hello", "GOT:hello"});
-  EXPECT_EQ(expected, LinesUpTo(terminal.Capture(), "GOT:hello"));
+  std::vector<std::string> expected = ProbeReportLines();
+  expected.insert(expected.end(),
+                  {"", kKeyPrompt, kProbeExited, "hello", "GOT:hello"});
+  EXPECT_EQ(expected, ScreenLinesUpTo(terminal.Capture(), "GOT:hello"));
 }
 
 TEST(FatalReportKeyWait, DiscardsKeysTypedBeforeTheWait) {
@@ -106,28 +76,7 @@ TEST(FatalReportKeyWait, DiscardsKeysTypedBeforeTheWait) {
 }
 
 TEST(FatalReportKeyWait, EndsWithoutPromptWhenEitherStreamIsRedirected) {
-  struct Case {
-    const char* redirection;
-    std::vector<std::string> screen;  // up to the exit
-    bool is_output_in_file;
-  };
-  std::vector<std::string> report_then_exit = ReportLines();
-  report_then_exit.push_back(kExited);
-  const Case cases[] = {
-      {" > out.txt", {kExited}, true},
-      {" < /dev/null", report_then_exit, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.redirection);
-    Sandbox sandbox;
-    TerminalSession terminal(sandbox.path(), ProbeCommand(c.redirection));
-    // No key is sent: the run must end by itself.
-    ASSERT_TRUE(terminal.WaitForText(kExited)) << terminal.Capture();
-    EXPECT_EQ(c.screen, LinesUpTo(terminal.Capture(), kExited));
-    if (c.is_output_in_file) {
-      EXPECT_EQ(Lines(ReportLines()), sandbox.ReadFile("out.txt"));
-    }
-  }
+  ExpectNoKeyWaitWhenEitherStreamIsRedirected(ProbeCommand);
 }
 
 TEST(FatalReportKeyWait, RedirectedReportEndsAtOnce) {
@@ -137,7 +86,7 @@ TEST(FatalReportKeyWait, RedirectedReportEndsAtOnce) {
   std::vector<std::string> argv = Preloaded(FATAL_REPORT_PROBE);
   argv.push_back("/D:X");
   const RunResult result = RunCommand(argv, options);
-  EXPECT_EQ(Lines(ReportLines()), result.output);
+  EXPECT_EQ(Lines(ProbeReportLines()), result.output);
   EXPECT_EQ(0, result.exit_status);
 }
 

@@ -13,18 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "key_wait_checks.h"
 #include "program_runner.h"
 #include "transcripts.h"
 #include "wine.h"
 
 namespace winglore::testing {
 namespace {
-
-constexpr char kPrompt[] = "Hit any key to return to system";
-constexpr char kExited[] = "EXITED:0";
-
-// Longer than the brief pause before the wait begins.
-constexpr std::chrono::milliseconds kWellPastThePause(1500);
 
 std::string ProbeCommand(const std::string& redirection) {
   std::string command;
@@ -35,46 +30,21 @@ std::string ProbeCommand(const std::string& redirection) {
   return command + "/D:X" + redirection + "; echo EXITED:$?";
 }
 
-// What the probe writes before any key wait.
-std::vector<std::string> ReportLines() {
-  return {"WINGLORE.EXE v1.0 (C) 2026 The WINGLORE Authors",
-          "",
-          "Reading Command Line Parameters.",
-          "Command= /D:X",
-          "Initializing Array.",
-          "Reading WINGLORE.DAT.",
-          "",
-          "Disk full in line No line number in module WINGLORE at address "
-          "0003:0003"};
-}
-
-// The screen's lines, up to and including the first that is `last`.
-std::vector<std::string> LinesUpTo(const std::string& screen,
-                                   const std::string& last) {
-  std::vector<std::string> lines;
-  std::istringstream rows(screen);
-  for (std::string row; std::getline(rows, row);) {
-    lines.push_back(row);
-    if (row == last) break;
-  }
-  return lines;
-}
-
 // The probe shows its prompt, is still waiting well past the pause, and
 // ends on one key, which it does not echo. Keys the terminal echoed before
 // the probe started stand in front of its first line.
 void ExpectWaitsForOneKey(const TerminalSession& terminal,
                           const std::string& typed_ahead = "") {
-  ASSERT_TRUE(terminal.WaitForText(kPrompt)) << terminal.Capture();
+  ASSERT_TRUE(terminal.WaitForText(kKeyPrompt)) << terminal.Capture();
   std::this_thread::sleep_for(kWellPastThePause);
   ASSERT_EQ(std::string::npos, terminal.Capture().find("EXITED"))
       << terminal.Capture();
   terminal.SendKeys({"q"});
-  ASSERT_TRUE(terminal.WaitForText(kExited)) << terminal.Capture();
-  std::vector<std::string> expected = ReportLines();
+  ASSERT_TRUE(terminal.WaitForText(kProbeExited)) << terminal.Capture();
+  std::vector<std::string> expected = ProbeReportLines();
   expected.front() = typed_ahead + expected.front();
-  expected.insert(expected.end(), {"", kPrompt, kExited});
-  EXPECT_EQ(expected, LinesUpTo(terminal.Capture(), kExited));
+  expected.insert(expected.end(), {"", kKeyPrompt, kProbeExited});
+  EXPECT_EQ(expected, ScreenLinesUpTo(terminal.Capture(), kProbeExited));
 }
 
 TEST(WindowsKeyWait, WaitsForOneKeyWithoutEchoingIt) {
@@ -96,28 +66,7 @@ TEST(WindowsKeyWait, DiscardsKeysTypedBeforeTheWait) {
 }
 
 TEST(WindowsKeyWait, EndsWithoutPromptWhenEitherStreamIsRedirected) {
-  struct Case {
-    const char* redirection;
-    std::vector<std::string> screen;  // up to the exit
-    bool is_output_in_file;
-  };
-  std::vector<std::string> report_then_exit = ReportLines();
-  report_then_exit.push_back(kExited);
-  const Case cases[] = {
-      {" > out.txt", {kExited}, true},
-      {" < /dev/null", report_then_exit, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.redirection);
-    Sandbox sandbox;
-    TerminalSession terminal(sandbox.path(), ProbeCommand(c.redirection));
-    // No key is sent: the run must end by itself.
-    ASSERT_TRUE(terminal.WaitForText(kExited)) << terminal.Capture();
-    EXPECT_EQ(c.screen, LinesUpTo(terminal.Capture(), kExited));
-    if (c.is_output_in_file) {
-      EXPECT_EQ(Lines(ReportLines()), sandbox.ReadFile("out.txt"));
-    }
-  }
+  ExpectNoKeyWaitWhenEitherStreamIsRedirected(ProbeCommand);
 }
 
 }  // namespace
