@@ -370,17 +370,7 @@ void ExpectDiskFullInTheColourBulletin(const FullDisk& disk) {
 TEST(FileFaults, FullTmpfsLeavesThePlainBulletinComplete) {
   if (!CanMount()) GTEST_SKIP() << "mounting a tmpfs needs root";
   const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  // One spare page is kept back while a filler takes the rest, then freed.
-  const std::string setup = "page=" + std::to_string(page) +
-                            "\n"
-                            "mount -t tmpfs -o size=$((4 * page)) tmpfs DISK "
-                            "|| exit 77\n"
-                            "mkdir DISK/BLT || exit 99\n"
-                            "head -c $page /dev/zero >DISK/spare || exit 99\n"
-                            "dd if=/dev/zero of=DISK/filler bs=$page "
-                            "2>/dev/null\n"
-                            "rm DISK/spare || exit 99";
-  ExpectDiskFullInTheColourBulletin({setup, page, 1});
+  ExpectDiskFullInTheColourBulletin({TmpfsWithOnePageLeft("DISK"), page, 1});
 }
 
 // With 1 KiB blocks the colour bulletin gets two blocks before the disk is

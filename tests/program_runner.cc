@@ -264,6 +264,16 @@ std::string ReadFixture(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string TmpfsWithOnePageLeft(const std::string& directory) {
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return "page=" + std::to_string(page) +
+         "\nmount -t tmpfs -o size=$((4 * page)) tmpfs " + directory +
+         " || exit 77\nmkdir " + directory +
+         "/BLT || exit 99\nhead -c $page /dev/zero >" + directory +
+         "/spare || exit 99\ndd if=/dev/zero of=" + directory +
+         "/filler bs=$page 2>/dev/null\nrm " + directory + "/spare || exit 99";
+}
+
 bool CanMount() {
   if (::geteuid() != 0) return false;
   RunOptions options;

@@ -99,6 +99,12 @@ std::vector<std::string> Preloaded(const std::string& program,
 // A file of tests/fixtures, every byte.
 std::string ReadFixture(const std::string& name);
 
+// A shell script that mounts a tmpfs of four pages on `directory` (exit 77
+// when it cannot), makes `directory`/BLT, and fills it so that one page is
+// left: one spare page is kept back while a filler takes the rest, then
+// freed.
+std::string TmpfsWithOnePageLeft(const std::string& directory);
+
 // True when this process may mount file systems (root in a namespace that
 // allows it); tests that need it skip themselves otherwise.
 bool CanMount();

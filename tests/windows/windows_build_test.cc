@@ -387,15 +387,7 @@ TEST(WindowsFaults, LeavesAReadOnlyBulletinAsItIs) {
 TEST(WindowsFaults, FullDiskLeavesThePlainBulletinComplete) {
   if (!CanMount()) GTEST_SKIP() << "mounting a tmpfs needs root";
   const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  const std::string mount = "page=" + std::to_string(page) +
-                            "\n"
-                            "mount -t tmpfs -o size=$((4 * page)) tmpfs DISK "
-                            "|| exit 77\n"
-                            "mkdir DISK/BLT || exit 99\n"
-                            "head -c $page /dev/zero >DISK/spare || exit 99\n"
-                            "dd if=/dev/zero of=DISK/filler bs=$page "
-                            "2>/dev/null\n"
-                            "rm DISK/spare || exit 99";
+  const std::string mount = TmpfsWithOnePageLeft("DISK");
   const std::string base = "DISK\\BLT\\TODAY";
   const StartingFiles events = Starting(DayOfLines(30), {}, {"DISK", "ROOMY"});
 
