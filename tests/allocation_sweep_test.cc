@@ -16,6 +16,7 @@
 #include <new>
 #include <string>
 
+#include "forwarding_host.h"
 #include "host/posix_host.h"
 #include "program_runner.h"
 #include "run/run_program.h"
@@ -101,9 +102,11 @@ namespace {
 // The POSIX host's files, a fixed date, and a console in a fixed buffer, so
 // that the host's own bookkeeping is the real one and the test's adds no
 // allocation.
-class SweepHost : public Host {
+class SweepHost : public testing::ForwardingHost {
  public:
-  SweepHost(int argc, const char* const* argv) : files_(argc, argv) {}
+  // Only the address of files_ is taken before it is made.
+  SweepHost(int argc, const char* const* argv)
+      : ForwardingHost(files_), files_(argc, argv) {}
 
   void WriteConsole(std::string_view bytes) override {
     const std::size_t count = std::min(bytes.size(), console_.size() - size_);
@@ -114,25 +117,7 @@ class SweepHost : public Host {
   void RestoreConsole() override {}
   bool ConsoleIsInteractive() override { return false; }
   void AwaitKeyPress() override {}
-  std::vector<std::string_view> CommandArguments() override {
-    return files_.CommandArguments();
-  }
   CalendarDate Today() override { return {2026, 7, 4}; }
-  FileId OpenForReading(std::string_view name) override {
-    return files_.OpenForReading(name);
-  }
-  std::size_t Read(FileId file, char* buffer, std::size_t size) override {
-    return files_.Read(file, buffer, size);
-  }
-  FileId CreateForWriting(std::string_view name) override {
-    return files_.CreateForWriting(name);
-  }
-  void Write(FileId file, std::string_view bytes) override {
-    files_.Write(file, bytes);
-  }
-  void Close(FileId file) override { files_.Close(file); }
-  void CloseAllFiles() override { files_.CloseAllFiles(); }
-  void Delete(std::string_view name) override { files_.Delete(name); }
 
   std::string_view console() const { return {console_.data(), size_}; }
 

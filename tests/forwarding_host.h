@@ -1,0 +1,57 @@
+#ifndef WINGLORE_TESTS_FORWARDING_HOST_H_
+#define WINGLORE_TESTS_FORWARDING_HOST_H_
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+
+namespace winglore::testing {
+
+// Hands every call to another host, so a test's host can change the few it
+// is about and leave the rest real.
+class ForwardingHost : public Host {
+ public:
+  explicit ForwardingHost(Host& host) : host_(host) {}
+
+  void WriteConsole(std::string_view bytes) override {
+    host_.WriteConsole(bytes);
+  }
+  void SetConsoleColours(int foreground, int background, int border) override {
+    host_.SetConsoleColours(foreground, background, border);
+  }
+  void RestoreConsole() override { host_.RestoreConsole(); }
+  bool ConsoleIsInteractive() override { return host_.ConsoleIsInteractive(); }
+  bool ConsoleIsScreen() override { return host_.ConsoleIsScreen(); }
+  void AwaitKeyPress() override { host_.AwaitKeyPress(); }
+  std::vector<std::string_view> CommandArguments() override {
+    return host_.CommandArguments();
+  }
+  CalendarDate Today() override { return host_.Today(); }
+  FileId OpenForReading(std::string_view name) override {
+    return host_.OpenForReading(name);
+  }
+  FileId OpenPathForReading(std::string_view path) override {
+    return host_.OpenPathForReading(path);
+  }
+  std::size_t Read(FileId file, char* buffer, std::size_t size) override {
+    return host_.Read(file, buffer, size);
+  }
+  FileId CreateForWriting(std::string_view name) override {
+    return host_.CreateForWriting(name);
+  }
+  void Write(FileId file, std::string_view bytes) override {
+    host_.Write(file, bytes);
+  }
+  void Close(FileId file) override { host_.Close(file); }
+  void CloseAllFiles() override { host_.CloseAllFiles(); }
+  void Delete(std::string_view name) override { host_.Delete(name); }
+
+ private:
+  Host& host_;
+};
+
+}  // namespace winglore::testing
+
+#endif  // WINGLORE_TESTS_FORWARDING_HOST_H_
