@@ -442,8 +442,9 @@ bool EveryLineEndsInCrLf(const std::string& text) {
   return true;
 }
 
-// What a sysop unpacks: the program, the sample event file and two texts
-// for DOS editors; the program runs with nothing beside it but its data.
+// What a sysop unpacks: the program, the sample event file with its
+// sources and two texts for DOS editors; the program runs with nothing beside
+// it but its data.
 TEST(WindowsPackage, HoldsWhatASysopNeeds) {
   std::string zip;
   for (const auto& entry : fs::directory_iterator(WindowsBuildDirectory())) {
@@ -459,13 +460,14 @@ TEST(WindowsPackage, HoldsWhatASysopNeeds) {
   ASSERT_EQ(
       0, RunCommand({"cmake", "-E", "tar", "xf", zip}, in_sandbox).exit_status);
 
-  Files expected = {"README.TXT", "WINGLORE.DAT", "WINGLORE.EXE"};
+  Files expected = {"README.TXT", "SOURCES.TSV", "WINGLORE.DAT",
+                    "WINGLORE.EXE"};
   if (fs::exists(std::string(SOURCE_DIR) + "/LICENSE")) {
     expected.insert(expected.begin(), "LICENSE.TXT");
   }
   EXPECT_EQ(expected, sandbox.ListFiles());
   EXPECT_EQ(SampleEventFile(), sandbox.ReadFile("WINGLORE.DAT"));
-  for (const char* text : {"README.TXT", "LICENSE.TXT"}) {
+  for (const char* text : {"README.TXT", "LICENSE.TXT", "SOURCES.TSV"}) {
     if (!sandbox.Exists(text)) continue;
     SCOPED_TRACE(text);
     const std::string bytes = sandbox.ReadFile(text).value_or("");
