@@ -25,8 +25,16 @@ run_step("configuring" ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build
 run_step("building" ${CMAKE_COMMAND} --build ${WORK_DIR}/build
   --target winglore -j 2)
 
+# The host's own library first: other architectures' copies may be installed
+# beside it for cross builds.
+execute_process(COMMAND ${CXX_COMPILER} -print-multiarch
+  OUTPUT_VARIABLE multiarch OUTPUT_STRIP_TRAILING_WHITESPACE)
 file(GLOB faketime_library
-  /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1)
+  /usr/lib/${multiarch}/faketime/libfaketime.so.1
+  /usr/lib/faketime/libfaketime.so.1)
+if(NOT faketime_library)
+  file(GLOB faketime_library /usr/lib/*/faketime/libfaketime.so.1)
+endif()
 if(NOT faketime_library)
   message(FATAL_ERROR "libfaketime is not installed (package faketime)")
 endif()
