@@ -10,9 +10,10 @@
 //               the limit is reached from any bytes
 //   bytes 7 on  the file
 //
-// The lines the reader hands out must be exactly those a byte-at-a-time
-// reading of the rules gives, and the day's table exactly the lines of the
-// date the clock showed as each was read.
+// The lines the reader hands out, with either of its searches for control
+// bytes, must be exactly those a byte-at-a-time reading of the rules gives,
+// and the day's table exactly the lines of the date the clock showed as each
+// was read.
 
 #include <climits>
 #include <cstddef>
@@ -119,10 +120,10 @@ std::string KeyOf(const CalendarDate& date) {
 }
 
 void CheckReader(const std::string& file, std::size_t most_per_read,
-                 const Reading& expected) {
+                 LineReader::Search search, const Reading& expected) {
   ShortReadHost host(most_per_read);
   host.files[std::string(kEventFileName)] = file;
-  LineReader reader(host);
+  LineReader reader(host, search);
   reader.Open(kEventFileName);
   std::vector<std::string> lines;
   bool is_too_long = false;
@@ -206,7 +207,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
               size - kHeaderSize);
 
   const Reading expected = ReadByTheRules(file);
-  CheckReader(file, most_per_read, expected);
+  // The search this build ships, and the portable one the other targets do.
+  for (const LineReader::Search search :
+       {LineReader::Search::kNative, LineReader::Search::kPortable}) {
+    CheckReader(file, most_per_read, search, expected);
+  }
   CheckDaySelection(file, most_per_read, expected, first, second,
                     reads_of_first);
   return 0;

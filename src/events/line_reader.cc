@@ -2,16 +2,6 @@
 
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-// GCC and Clang build a function for AVX2 on request; it runs only where the
-// processor says it has AVX2.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define WINGLORE_MARKS_WITH_AVX2 1
-#include <immintrin.h>
-#endif
-
 #include "errors/error_code.h"
 #include "errors/failure.h"
 #include "text/text.h"
@@ -23,37 +13,75 @@ constexpr char kLf = '\n';
 constexpr char kNul = '\0';
 constexpr char kEndOfFileMark = '\x1A';
 
-#ifdef WINGLORE_MARKS_WITH_AVX2
-bool MachineHasAvx2() {
-  static const bool has_avx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has_avx2;
-}
-
-// 32 bytes at a look: half the work of the SSE2 marking.
-[[gnu::target("avx2")]] inline std::uint32_t ControlBytesOf32(
-    const char* at, char last_control_byte) {
-  const __m256i last_control = _mm256_set1_epi8(last_control_byte);
-  const __m256i bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(
-      _mm256_cmpeq_epi8(_mm256_max_epu8(bytes, last_control), last_control)));
-}
-
-[[gnu::target("avx2")]] void MarkControlBytesWithAvx2(const char* block,
-                                                      std::size_t words,
-                                                      char last_control_byte,
-                                                      std::uint64_t* bits) {
-  for (std::size_t word = 0; word < words; ++word) {
-    bits[word] = ControlBytesOf32(block + word * 64, last_control_byte) |
-                 std::uint64_t{ControlBytesOf32(block + word * 64 + 32,
-                                                last_control_byte)}
-                     << 32;
+// Bit i is set where byte i of the 64 at `at` is at most `last_control_byte`
+// (below 0x7F), eight bytes at a time in a 64-bit integer.
+std::uint64_t ControlBitsPortably(const char* at,
+                                  unsigned char last_control_byte) {
+  constexpr std::uint64_t kEachByte = 0x0101010101010101;
+  constexpr std::uint64_t kLowSevenBits = kEachByte * 0x7F;
+  constexpr std::uint64_t kHighBits = kEachByte * 0x80;
+  // Added to a byte's low seven bits, this carries into its high bit exactly
+  // where they are above the last control byte, and never into the next byte.
+  const std::uint64_t above_control = kEachByte * (0x7F - last_control_byte);
+  // Multiplied by this, the high bit of byte i lands in bit 56 + i, and no
+  // two of the products meet.
+  constexpr std::uint64_t kGatherHighBits = 0x0002040810204081;
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(at);
+  std::uint64_t bits = 0;
+  for (std::size_t part = 0; part < 8; ++part) {
+    // Byte by byte, so that byte i is bit i on either byte order; the
+    // compiler makes it one load.
+    std::uint64_t eight = 0;
+    for (std::size_t byte = 0; byte < 8; ++byte) {
+      eight |= std::uint64_t{bytes[part * 8 + byte]} << (byte * 8);
+    }
+    const std::uint64_t above =
+        ((eight & kLowSevenBits) + above_control) | eight;
+    const std::uint64_t marked = ~above & kHighBits;
+    bits |= (marked * kGatherHighBits >> 56) << (part * 8);
   }
+  return bits;
 }
-#endif
 }  // namespace
+}  // namespace winglore
+
+// The target's own search: SSE2 on x86-64, which every such processor has;
+// the portable loop everywhere else.
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+
+namespace winglore {
+namespace {
+// The same as ControlBitsPortably, 16 bytes at a look; `at` is 16-aligned.
+std::uint64_t ControlBitsNatively(const char* at,
+                                  unsigned char last_control_byte) {
+  const __m128i last_control =
+      _mm_set1_epi8(static_cast<char>(last_control_byte));
+  std::uint64_t bits = 0;
+  for (std::size_t part = 0; part < 4; ++part) {
+    const __m128i bytes =
+        _mm_load_si128(reinterpret_cast<const __m128i*>(at + part * 16));
+    // max(byte, last) == last exactly where byte <= last, unsigned.
+    const auto marked = static_cast<std::uint32_t>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control)));
+    bits |= std::uint64_t{marked} << (part * 16);
+  }
+  return bits;
+}
+}  // namespace
+}  // namespace winglore
+#else
+namespace winglore {
+namespace {
+std::uint64_t ControlBitsNatively(const char* at,
+                                  unsigned char last_control_byte) {
+  return ControlBitsPortably(at, last_control_byte);
+}
+}  // namespace
+}  // namespace winglore
+#endif
+
+namespace winglore {
 
 void LineReader::Open(std::string_view name) {
   Start(host_.OpenForReading(name));
@@ -71,9 +99,6 @@ void LineReader::Start(FileId file) {
   Block()[0] = kNul;
   control_bits_[0] = 1;
   control_bits_[kBlockWords] = ~std::uint64_t{0};
-#ifdef WINGLORE_MARKS_WITH_AVX2
-  marks_with_avx2_ = MachineHasAvx2();
-#endif
 }
 
 bool LineReader::FillBlock() {
@@ -91,39 +116,17 @@ bool LineReader::FillBlock() {
 
 void LineReader::MarkControlBytes() {
   const char* const block = Block();
-#ifdef WINGLORE_MARKS_WITH_AVX2
-  if (marks_with_avx2_) {
-    MarkControlBytesWithAvx2(block, kBlockWords, kLastControlByte,
-                             control_bits_.data());
+  if (search_ == Search::kPortable) {
+    for (std::size_t word = 0; word < kBlockWords; ++word) {
+      control_bits_[word] =
+          ControlBitsPortably(block + word * kWordBits, kLastControlByte);
+    }
     return;
   }
-#endif
-#if defined(__SSE2__) || defined(_M_X64)
-  const __m128i last_control = _mm_set1_epi8(kLastControlByte);
   for (std::size_t word = 0; word < kBlockWords; ++word) {
-    std::uint64_t bits = 0;
-    for (std::size_t part = 0; part < kWordBits / 16; ++part) {
-      const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(
-          block + word * kWordBits + part * 16));
-      // max(byte, 0x1A) == 0x1A exactly where byte <= 0x1A, unsigned.
-      const auto marked = static_cast<std::uint32_t>(_mm_movemask_epi8(
-          _mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control)));
-      bits |= std::uint64_t{marked} << (part * 16);
-    }
-    control_bits_[word] = bits;
+    control_bits_[word] =
+        ControlBitsNatively(block + word * kWordBits, kLastControlByte);
   }
-#else
-  // A byte at a time where the machine has no SSE2.
-  for (std::size_t word = 0; word < kBlockWords; ++word) {
-    std::uint64_t bits = 0;
-    for (std::size_t bit = 0; bit < kWordBits; ++bit) {
-      const auto byte =
-          static_cast<unsigned char>(block[word * kWordBits + bit]);
-      bits |= std::uint64_t{byte <= kLastControlByte} << bit;
-    }
-    control_bits_[word] = bits;
-  }
-#endif
 }
 
 bool LineReader::AtEndOfBlock() {

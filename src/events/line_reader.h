@@ -18,7 +18,13 @@ namespace winglore {
 // is changed or trimmed.
 class LineReader {
  public:
-  explicit LineReader(Host& host) : host_(host) {}
+  // How a block's control bytes are found. kNative is what the build's
+  // target does best (SSE2 on x86-64, the portable loop elsewhere); every
+  // build has the portable loop as well, so that its tests run both.
+  enum class Search { kNative, kPortable };
+
+  explicit LineReader(Host& host, Search search = Search::kNative)
+      : host_(host), search_(search) {}
 
   // Read only, with no claim that would keep other processes out.
   void Open(std::string_view name);
@@ -127,6 +133,7 @@ class LineReader {
   void Keep(std::size_t from, std::size_t to);
 
   Host& host_;
+  Search search_;
   FileId file_ = 0;
   bool is_open_ = false;
   bool is_at_end_ = false;
@@ -137,7 +144,6 @@ class LineReader {
   // Bit i of word i / 64 is set where byte i of the block is at most 0x1A,
   // and every bit of the last word, past the block's end.
   std::array<std::uint64_t, kBlockWords + 1> control_bits_{};
-  bool marks_with_avx2_ = false;
   std::size_t block_offset_ = 0;
   std::size_t block_size_ = 0;
   // A line longer than a block, or one that loses a NUL, is gathered here;

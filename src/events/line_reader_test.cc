@@ -17,20 +17,34 @@ using namespace std::string_literals;  // for byte strings holding NUL
 
 constexpr char kFileName[] = "WINGLORE.DAT";
 
-// Every line of `bytes`, read the way LoadDayTable reads: AtEnd before each
-// ReadLine.
-std::vector<std::string> ReadAllLines(const std::string& bytes) {
-  FakeHost host;
-  host.files[kFileName] = bytes;
-  LineReader reader(host);
-  reader.Open(kFileName);
-  std::vector<std::string> lines;
-  while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
-  reader.Close();
-  return lines;
-}
+// Every test runs on both searches for control bytes: the one this build's
+// target ships, and the portable loop that the other targets ship.
+class LineReaderTest : public ::testing::TestWithParam<LineReader::Search> {
+ protected:
+  // Every line of `bytes`, read the way LoadDayTable reads: AtEnd before
+  // each ReadLine.
+  std::vector<std::string> ReadAllLines(const std::string& bytes) const {
+    FakeHost host;
+    host.files[kFileName] = bytes;
+    LineReader reader(host, GetParam());
+    reader.Open(kFileName);
+    std::vector<std::string> lines;
+    while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
+    reader.Close();
+    return lines;
+  }
+};
 
-TEST(LineReader, SplitsBytesIntoLines) {
+INSTANTIATE_TEST_SUITE_P(
+    Search, LineReaderTest,
+    ::testing::Values(LineReader::Search::kNative,
+                      LineReader::Search::kPortable),
+    [](const ::testing::TestParamInfo<LineReader::Search>& search) {
+      return search.param == LineReader::Search::kNative ? "Native"
+                                                         : "Portable";
+    });
+
+TEST_P(LineReaderTest, SplitsBytesIntoLines) {
   struct Case {
     const char* why;
     std::string bytes;
@@ -100,7 +114,7 @@ TEST(LineReader, SplitsBytesIntoLines) {
   }
 }
 
-TEST(LineReader, SplitsLinesAcrossBlockBoundaries) {
+TEST_P(LineReaderTest, SplitsLinesAcrossBlockBoundaries) {
   // The reader takes 512 bytes at a time; a line end, or the text-LF rule,
   // must not care where a block stops.
   const std::string x511(511, 'x');
@@ -136,7 +150,7 @@ TEST(LineReader, SplitsLinesAcrossBlockBoundaries) {
   }
 }
 
-TEST(LineReader, DeliversLinesUpTo32766Characters) {
+TEST_P(LineReaderTest, DeliversLinesUpTo32766Characters) {
   const std::string longest(32766, 'x');
   EXPECT_EQ((std::vector<std::string>{longest, "next"}),
             ReadAllLines(longest + "\r\nnext"));
@@ -144,7 +158,7 @@ TEST(LineReader, DeliversLinesUpTo32766Characters) {
   EXPECT_EQ((std::vector<std::string>{longest}), ReadAllLines(longest + "\0"s));
 }
 
-TEST(LineReader, RaisesCode5ForALineOf32767Characters) {
+TEST_P(LineReaderTest, RaisesCode5ForALineOf32767Characters) {
   for (const std::string& bytes :
        {std::string(32767, 'x'), std::string(32767, 'x') + "\r\n",
         "short\r\n" + std::string(40000, 'x')}) {
@@ -153,7 +167,7 @@ TEST(LineReader, RaisesCode5ForALineOf32767Characters) {
   }
 }
 
-TEST(LineReader, StaysAtItsEndWithoutReadingFurther) {
+TEST_P(LineReaderTest, StaysAtItsEndWithoutReadingFurther) {
   // A read armed to fail shows whether the reader goes back to the file once
   // it has met its end.
   for (const std::string& bytes : {"ab\r\n"s,
@@ -162,7 +176,7 @@ TEST(LineReader, StaysAtItsEndWithoutReadingFurther) {
     SCOPED_TRACE(bytes);
     FakeHost host;
     host.files[kFileName] = bytes;
-    LineReader reader(host);
+    LineReader reader(host, GetParam());
     reader.Open(kFileName);
     ASSERT_FALSE(reader.AtEnd());
     EXPECT_EQ("ab", reader.ReadLine());
@@ -174,21 +188,21 @@ TEST(LineReader, StaysAtItsEndWithoutReadingFurther) {
   }
 }
 
-TEST(LineReader, RaisesCode62WhenReadAtItsEnd) {
+TEST_P(LineReaderTest, RaisesCode62WhenReadAtItsEnd) {
   FakeHost host;
   host.files[kFileName] =
       "\x1A"
       "ab\r\n";
-  LineReader reader(host);
+  LineReader reader(host, GetParam());
   reader.Open(kFileName);
   ASSERT_TRUE(reader.AtEnd());
   EXPECT_EQ(62, testing::RaisedCode([&] { reader.ReadLine(); }));
 }
 
-TEST(LineReader, PassesReadFailuresOn) {
+TEST_P(LineReaderTest, PassesReadFailuresOn) {
   FakeHost host;
   host.files[kFileName] = "ab\r\n";
-  LineReader reader(host);
+  LineReader reader(host, GetParam());
   reader.Open(kFileName);
   host.ArmFailure(FakeHost::Call::kRead, 57);
   EXPECT_EQ(57, testing::RaisedCode([&] { reader.AtEnd(); }));
@@ -220,7 +234,7 @@ std::vector<std::string> ReferenceLines(const std::string& bytes) {
 
 // Every byte with a rule of its own at every place around the reader's
 // 512-byte block boundaries, and lines that span two or three blocks.
-TEST(LineReader, GivesTheSameLinesWhereverTheBlocksBreak) {
+TEST_P(LineReaderTest, GivesTheSameLinesWhereverTheBlocksBreak) {
   // Byte strings: a plain literal would end at its NUL.
   const std::string specials[] = {"\r\n"s,   "\r"s,     "\n"s,
                                   "\n\r"s,   "\0"s,     "\r\0\n"s,
@@ -250,7 +264,7 @@ TEST(LineReader, GivesTheSameLinesWhereverTheBlocksBreak) {
 // meets every other one at every place of a block, and lines of every length
 // span one, two or three blocks. 0x1A ends the file, so it stands in only a
 // few files, somewhere in the middle.
-TEST(LineReader, GivesTheSameLinesAsTheReferenceForRandomBytes) {
+TEST_P(LineReaderTest, GivesTheSameLinesAsTheReferenceForRandomBytes) {
   const std::string rare = "\r\n\0\t\x01\x19\x1B\x7F\x80\xFF"s;
   std::mt19937 random(20260704);
   for (int file = 0; file < 3000; ++file) {
