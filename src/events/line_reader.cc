@@ -1,5 +1,6 @@
 #include "events/line_reader.h"
 
+#include <bit>
 #include <cstring>
 
 #include "errors/error_code.h"
@@ -26,15 +27,13 @@ std::uint64_t ControlBitsPortably(const char* at,
   // Multiplied by this, the high bit of byte i lands in bit 56 + i, and no
   // two of the products meet.
   constexpr std::uint64_t kGatherHighBits = 0x0002040810204081;
-  const auto* const bytes = reinterpret_cast<const unsigned char*>(at);
+  // Every target the program is built for keeps a word's lowest byte first.
+  static_assert(std::endian::native == std::endian::little,
+                "the portable search takes byte i of a word as its byte i");
   std::uint64_t bits = 0;
   for (std::size_t part = 0; part < 8; ++part) {
-    // Byte by byte, so that byte i is bit i on either byte order; the
-    // compiler makes it one load.
-    std::uint64_t eight = 0;
-    for (std::size_t byte = 0; byte < 8; ++byte) {
-      eight |= std::uint64_t{bytes[part * 8 + byte]} << (byte * 8);
-    }
+    std::uint64_t eight;
+    std::memcpy(&eight, at + part * 8, sizeof eight);
     const std::uint64_t above =
         ((eight & kLowSevenBits) + above_control) | eight;
     const std::uint64_t marked = ~above & kHighBits;
