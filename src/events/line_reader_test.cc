@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,12 @@
 #include "raised_code.h"
 
 namespace winglore {
+
+// A search by its name, in the test names and in failures.
+void PrintTo(LineReader::Search search, std::ostream* out) {
+  *out << (search == LineReader::Search::kNative ? "Native" : "Portable");
+}
+
 namespace {
 
 using namespace std::string_literals;  // for byte strings holding NUL
@@ -40,8 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LineReader::Search::kNative,
                       LineReader::Search::kPortable),
     [](const ::testing::TestParamInfo<LineReader::Search>& search) {
-      return search.param == LineReader::Search::kNative ? "Native"
-                                                         : "Portable";
+      return ::testing::PrintToString(search.param);
     });
 
 TEST_P(LineReaderTest, SplitsBytesIntoLines) {
