@@ -95,14 +95,7 @@ bool Exists(const std::string& path, FileOperation operation) {
   return false;
 }
 
-// Names the checks of every open and delete run first, before the file system
-// is asked anything.
-void CheckName(std::string_view name, Place place) {
-  if (name.empty()) RaiseError(kBadFileNameOrNumber, place);
-  if (!IsValidDosName(name)) RaiseError(kBadFileName, place);
-  // A drive letter names nothing on this host.
-  if (HasDriveLetter(name)) RaiseError(kDeviceUnavailable, place);
-}
+bool NoDriveExists(char /*letter*/) { return false; }
 
 std::string FullName(const std::string& path) {
   if (!path.empty() && path.front() == '/') return path;
@@ -185,10 +178,6 @@ PosixHost::PosixHost(int argc, const char* const* argv)
   stdout_is_terminal_ = ::isatty(1) == 1;
 }
 
-PosixHost::~PosixHost() {
-  for (auto& [id, file] : files_) ::close(file.descriptor);
-}
-
 void PosixHost::WriteConsole(std::string_view bytes) { WriteAll(1, bytes); }
 
 void PosixHost::SetConsoleColours(int foreground, int background,
@@ -268,49 +257,59 @@ void PosixHost::EnterDayOf(std::time_t now) {
   day_end_ = std::mktime(&next_midnight);
 }
 
-// One open bulletin as its write buffer sees it.
-class PosixHost::FileTarget final : public HandOverTarget {
- public:
-  FileTarget(PosixHost& host, FileId id, const OpenFile& file)
-      : host_(host),
-        id_(id),
-        descriptor_(file.descriptor),
-        is_character_device_(file.is_character_device) {}
+namespace {
 
-  HandOverResult HandOver(std::string_view bytes) override {
-    std::size_t taken = 0;
-    while (taken < bytes.size()) {
-      const ssize_t written =
-          ::write(descriptor_, bytes.data() + taken, bytes.size() - taken);
-      if (written < 0 && errno == EINTR) continue;
-      if (written < 0) {
-        return {taken, CodeForSystemFailure(FileOperation::kWrite,
-                                            {errno, is_character_device_})};
-      }
-      if (written == 0) return {taken, kNoError};
-      taken += static_cast<std::size_t>(written);
-    }
-    return {taken, kNoError};
+int DescriptorOf(SystemHandle handle) { return static_cast<int>(handle); }
+
+}  // namespace
+
+std::size_t PosixHost::ReadSome(SystemHandle handle, const OpenFileFacts& facts,
+                                char* into, std::size_t capacity) {
+  ssize_t got;
+  do {
+    got = ::read(DescriptorOf(handle), into, capacity);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    RaiseSystemFailure(FileOperation::kRead,
+                       {errno, facts.is_character_device});
   }
+  return static_cast<std::size_t>(got);
+}
 
-  void Release() noexcept override { host_.Release(id_); }
+HandOverResult PosixHost::HandOver(SystemHandle handle,
+                                   const OpenFileFacts& facts,
+                                   std::string_view bytes) {
+  std::size_t taken = 0;
+  while (taken < bytes.size()) {
+    const ssize_t written = ::write(DescriptorOf(handle), bytes.data() + taken,
+                                    bytes.size() - taken);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) {
+      return {taken, CodeForSystemFailure(FileOperation::kWrite,
+                                          {errno, facts.is_character_device})};
+    }
+    if (written == 0) return {taken, kNoError};
+    taken += static_cast<std::size_t>(written);
+  }
+  return {taken, kNoError};
+}
 
- private:
-  PosixHost& host_;
-  FileId id_;
-  int descriptor_;
-  bool is_character_device_;
-};
+void PosixHost::CloseFileHandle(SystemHandle handle,
+                                const OpenFileFacts& facts) {
+  // Linux releases the descriptor even when close reports EINTR.
+  if (::close(DescriptorOf(handle)) != 0 && errno != EINTR) {
+    RaiseSystemFailure(
+        facts.is_for_writing ? FileOperation::kClose : FileOperation::kRead,
+        {errno, facts.is_character_device});
+  }
+}
 
-void PosixHost::Release(FileId id) noexcept {
-  OpenFile* const record = files_.FindIfOpen(id);
-  if (record == nullptr) return;
-  if (record->descriptor >= 0) ::close(record->descriptor);
-  files_.Erase(id);
+void PosixHost::ReleaseFileHandle(SystemHandle handle) noexcept {
+  ::close(DescriptorOf(handle));
 }
 
 FileId PosixHost::OpenForReading(std::string_view name) {
-  CheckName(name, Place::kOpenForReading);
+  CheckFileName(name, Place::kOpenForReading, NoDriveExists);
   return OpenExistingForReading(
       MatchExistingCase(name, FileOperation::kOpenForReading));
 }
@@ -324,54 +323,41 @@ FileId PosixHost::OpenExistingForReading(const std::string& path) {
   const int descriptor = OpenRetrying(path, O_RDONLY);
   if (descriptor < 0) {
     const int error = errno;
-    Release(id);
+    files_.Release(id);
     const bool directory_missing =
         error == ENOENT &&
         !IsDirectory(DirectoryOf(path), FileOperation::kOpenForReading);
     RaiseSystemFailure(FileOperation::kOpenForReading,
                        {error, false, directory_missing});
   }
-  OpenFile& file = files_.Find(id);
-  file.descriptor = descriptor;
+  files_.Attach(id, descriptor, false);
   struct stat status {};
   if (::fstat(descriptor, &status) != 0) {
     const int error = errno;
-    Release(id);
+    files_.Release(id);
     RaiseSystemFailure(FileOperation::kOpenForReading, {error});
   }
   if (S_ISDIR(status.st_mode)) {
-    Release(id);
+    files_.Release(id);
     RaiseSystemFailure(FileOperation::kOpenForReading, {EISDIR});
   }
-  file.is_character_device = S_ISCHR(status.st_mode);
+  files_.Attach(id, descriptor, S_ISCHR(status.st_mode));
   return id;
 }
 
 std::size_t PosixHost::Read(FileId id, char* buffer, std::size_t size) {
-  OpenFile& file = files_.Find(id);
-  return file.read_ahead.Take(
-      buffer, size, [&file](char* into, std::size_t capacity) {
-        ssize_t got;
-        do {
-          got = ::read(file.descriptor, into, capacity);
-        } while (got < 0 && errno == EINTR);
-        if (got < 0) {
-          RaiseSystemFailure(FileOperation::kRead,
-                             {errno, file.is_character_device});
-        }
-        return static_cast<std::size_t>(got);
-      });
+  return files_.Read(id, buffer, size);
 }
 
 FileId PosixHost::CreateForWriting(std::string_view name) {
-  CheckName(name, Place::kCreate);
+  CheckFileName(name, Place::kCreate, NoDriveExists);
   const std::string path = MatchExistingCase(name, FileOperation::kCreate);
   std::string full_name = FullName(path);
   if (files_.IsOpen(full_name, std::equal_to<>()))
     RaiseError(kFileAlreadyOpen, Place::kCreate);
   const FileId id = files_.Add(std::move(full_name), true);
   const auto fail = [this, id](FileOperation operation, int error) {
-    Release(id);
+    files_.Release(id);
     RaiseSystemFailure(operation, {error});
   };
   // Emptied only once it is known to be writable, so that a read-only
@@ -389,48 +375,27 @@ FileId PosixHost::CreateForWriting(std::string_view name) {
   } else if (descriptor < 0) {
     fail(FileOperation::kCreate, errno);
   }
-  OpenFile& file = files_.Find(id);
-  file.descriptor = descriptor;
+  files_.Attach(id, descriptor, false);
   struct stat status {};
   if (::fstat(descriptor, &status) != 0) fail(FileOperation::kCreate, errno);
   if (IsReadOnly(status)) fail(FileOperation::kCreate, EACCES);
   if (S_ISREG(status.st_mode) && ::ftruncate(descriptor, 0) != 0) {
     fail(FileOperation::kCreate, errno);
   }
-  file.is_character_device = S_ISCHR(status.st_mode);
+  files_.Attach(id, descriptor, S_ISCHR(status.st_mode));
   return id;
 }
 
 void PosixHost::Write(FileId id, std::string_view bytes) {
-  OpenFile& file = files_.Find(id);
-  FileTarget target(*this, id, file);
-  file.write_buffer.Append(target, bytes, Place::kWrite);
+  files_.Write(id, bytes);
 }
 
-void PosixHost::Close(FileId id) {
-  OpenFile& file = files_.Find(id);
-  if (file.is_for_writing) {
-    FileTarget target(*this, id, file);
-    file.write_buffer.Flush(target, Place::kCloseWriting);
-  }
-  const int descriptor = file.descriptor;
-  const bool is_character_device = file.is_character_device;
-  const bool is_for_writing = file.is_for_writing;
-  files_.Erase(id);
-  // Linux releases the descriptor even when close reports EINTR.
-  if (::close(descriptor) != 0 && errno != EINTR) {
-    RaiseSystemFailure(
-        is_for_writing ? FileOperation::kClose : FileOperation::kRead,
-        {errno, is_character_device});
-  }
-}
+void PosixHost::Close(FileId id) { files_.Close(id); }
 
-void PosixHost::CloseAllFiles() {
-  while (!files_.empty()) Close(files_.First());
-}
+void PosixHost::CloseAllFiles() { files_.CloseAll(); }
 
 void PosixHost::Delete(std::string_view name) {
-  CheckName(name, Place::kDelete);
+  CheckFileName(name, Place::kDelete, NoDriveExists);
   const std::string path = MatchExistingCase(name, FileOperation::kDelete);
   if (files_.IsOpen(FullName(path), std::equal_to<>()))
     RaiseError(kFileAlreadyOpen, Place::kDelete);

@@ -8,10 +8,8 @@
 #include <vector>
 
 #include "errors/posix_failure_codes.h"
+#include "host/file_table.h"
 #include "host/host.h"
-#include "host/open_files.h"
-#include "host/read_ahead.h"
-#include "host/write_buffer.h"
 
 namespace winglore {
 
@@ -23,10 +21,9 @@ namespace winglore {
 // but a missing entry raises that failure as `operation`'s.
 std::string MatchExistingCase(std::string_view name, FileOperation operation);
 
-class PosixHost : public Host {
+class PosixHost : public Host, private FileCalls {
  public:
   PosixHost(int argc, const char* const* argv);
-  ~PosixHost() override;
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
 
@@ -48,28 +45,23 @@ class PosixHost : public Host {
   void Delete(std::string_view name) override;
 
  private:
-  struct OpenFile {
-    int descriptor = -1;
-    std::string full_name;  // for telling a second open of the same file
-    bool is_for_writing = false;
-    bool is_character_device = false;
-    ReadAhead read_ahead;
-    WriteBuffer write_buffer;
-  };
-  class FileTarget;
-
   // Opens `path` as it stands, for both ways of opening for reading.
   FileId OpenExistingForReading(const std::string& path);
   // Today's date and the bounds of the local day, from the clock's `now`.
   void EnterDayOf(std::time_t now);
-  // Closes the descriptor and forgets the file, reporting nothing.
-  void Release(FileId file) noexcept;
+  std::size_t ReadSome(SystemHandle handle, const OpenFileFacts& facts,
+                       char* into, std::size_t capacity) override;
+  HandOverResult HandOver(SystemHandle handle, const OpenFileFacts& facts,
+                          std::string_view bytes) override;
+  void CloseFileHandle(SystemHandle handle,
+                       const OpenFileFacts& facts) override;
+  void ReleaseFileHandle(SystemHandle handle) noexcept override;
 
   int argc_;
   const char* const* argv_;
   bool stdout_is_terminal_ = false;
   bool colours_set_ = false;
-  OpenFiles<OpenFile> files_;
+  FileTable files_{*this};
   // The local day the clock was last seen in, so most reads of the clock cost
   // no calendar conversion.
   std::time_t day_start_ = 0;

@@ -41,18 +41,6 @@ bool DriveExists(char letter) {
   return ((::GetLogicalDrives() >> index) & 1) != 0;
 }
 
-// The checks every open and delete runs first, before the file system is
-// asked anything.
-void CheckName(std::string_view name, Place place) {
-  if (name.empty()) RaiseError(kBadFileNameOrNumber, place);
-  if (!IsValidDosName(name)) RaiseError(kBadFileName, place);
-  // Windows tells a drive that is not there as a missing file or path; the
-  // letter itself shows what is missing.
-  if (HasDriveLetter(name) && !DriveExists(name[0])) {
-    RaiseError(kDeviceUnavailable, place);
-  }
-}
-
 std::string FullName(const std::string& path) {
   char full[MAX_PATH];
   const DWORD length =
@@ -113,12 +101,6 @@ WindowsHost::WindowsHost()
       input_(::GetStdHandle(STD_INPUT_HANDLE)) {
   DWORD mode = 0;
   output_is_console_ = ::GetConsoleMode(output_, &mode) != 0;
-}
-
-WindowsHost::~WindowsHost() {
-  for (auto& [id, file] : files_) {
-    if (file.handle != nullptr) ::CloseHandle(file.handle);
-  }
 }
 
 void WindowsHost::WriteConsole(std::string_view bytes) {
@@ -190,51 +172,65 @@ CalendarDate WindowsHost::Today() {
   return {now.wYear, now.wMonth, now.wDay};
 }
 
-// One open bulletin as its write buffer sees it.
-class WindowsHost::FileTarget final : public HandOverTarget {
- public:
-  FileTarget(WindowsHost& host, FileId id, const OpenFile& file)
-      : host_(host),
-        id_(id),
-        handle_(file.handle),
-        is_character_device_(file.is_character_device) {}
+namespace {
 
-  HandOverResult HandOver(std::string_view bytes) override {
-    std::size_t taken = 0;
-    while (taken < bytes.size()) {
-      DWORD written = 0;
-      const auto count =
-          static_cast<DWORD>(std::min(bytes.size() - taken, kLargestWrite));
-      if (!::WriteFile(handle_, bytes.data() + taken, count, &written,
-                       nullptr)) {
-        return {taken, CodeForWindowsFailure(
-                           FileOperation::kWrite,
-                           {::GetLastError(), is_character_device_})};
-      }
-      if (written == 0) return {taken, kNoError};
-      taken += written;
-    }
-    return {taken, kNoError};
+HANDLE HandleOf(SystemHandle handle) {
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+SystemHandle SystemHandleOf(HANDLE handle) {
+  return reinterpret_cast<SystemHandle>(handle);
+}
+
+}  // namespace
+
+std::size_t WindowsHost::ReadSome(SystemHandle handle,
+                                  const OpenFileFacts& facts, char* into,
+                                  std::size_t capacity) {
+  DWORD got = 0;
+  if (!::ReadFile(HandleOf(handle), into, static_cast<DWORD>(capacity), &got,
+                  nullptr)) {
+    RaiseWindowsFailure(FileOperation::kRead,
+                        {::GetLastError(), facts.is_character_device});
   }
+  return static_cast<std::size_t>(got);
+}
 
-  void Release() noexcept override { host_.Release(id_); }
+HandOverResult WindowsHost::HandOver(SystemHandle handle,
+                                     const OpenFileFacts& facts,
+                                     std::string_view bytes) {
+  std::size_t taken = 0;
+  while (taken < bytes.size()) {
+    DWORD written = 0;
+    const auto count =
+        static_cast<DWORD>(std::min(bytes.size() - taken, kLargestWrite));
+    if (!::WriteFile(HandleOf(handle), bytes.data() + taken, count, &written,
+                     nullptr)) {
+      return {taken, CodeForWindowsFailure(
+                         FileOperation::kWrite,
+                         {::GetLastError(), facts.is_character_device})};
+    }
+    if (written == 0) return {taken, kNoError};
+    taken += written;
+  }
+  return {taken, kNoError};
+}
 
- private:
-  WindowsHost& host_;
-  FileId id_;
-  HANDLE handle_;
-  bool is_character_device_;
-};
+void WindowsHost::CloseFileHandle(SystemHandle handle,
+                                  const OpenFileFacts& facts) {
+  if (!::CloseHandle(HandleOf(handle))) {
+    RaiseWindowsFailure(
+        facts.is_for_writing ? FileOperation::kClose : FileOperation::kRead,
+        {::GetLastError(), facts.is_character_device});
+  }
+}
 
-void WindowsHost::Release(FileId id) noexcept {
-  OpenFile* const record = files_.FindIfOpen(id);
-  if (record == nullptr) return;
-  if (record->handle != nullptr) ::CloseHandle(record->handle);
-  files_.Erase(id);
+void WindowsHost::ReleaseFileHandle(SystemHandle handle) noexcept {
+  ::CloseHandle(HandleOf(handle));
 }
 
 FileId WindowsHost::OpenForReading(std::string_view name) {
-  CheckName(name, Place::kOpenForReading);
+  CheckFileName(name, Place::kOpenForReading, DriveExists);
   const std::string path(name);
   const FileId id = files_.Add(FullName(path), false);
   // Others may go on reading and writing the file meanwhile: a sysop's
@@ -245,38 +241,26 @@ FileId WindowsHost::OpenForReading(std::string_view name) {
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
-    Release(id);
+    files_.Release(id);
     RaiseWindowsFailure(FileOperation::kOpenForReading, {error});
   }
-  OpenFile& file = files_.Find(id);
-  file.handle = handle;
-  file.is_character_device = IsCharacterDevice(handle);
+  files_.Attach(id, SystemHandleOf(handle), IsCharacterDevice(handle));
   return id;
 }
 
 std::size_t WindowsHost::Read(FileId id, char* buffer, std::size_t size) {
-  OpenFile& file = files_.Find(id);
-  return file.read_ahead.Take(
-      buffer, size, [&file](char* into, std::size_t capacity) {
-        DWORD got = 0;
-        if (!::ReadFile(file.handle, into, static_cast<DWORD>(capacity), &got,
-                        nullptr)) {
-          RaiseWindowsFailure(FileOperation::kRead,
-                              {::GetLastError(), file.is_character_device});
-        }
-        return static_cast<std::size_t>(got);
-      });
+  return files_.Read(id, buffer, size);
 }
 
 FileId WindowsHost::CreateForWriting(std::string_view name) {
-  CheckName(name, Place::kCreate);
+  CheckFileName(name, Place::kCreate, DriveExists);
   const std::string path(name);
   std::string full_name = FullName(path);
   if (files_.IsOpen(full_name, EqualsIgnoringAsciiCase))
     RaiseError(kFileAlreadyOpen, Place::kCreate);
   const FileId id = files_.Add(std::move(full_name), true);
   const auto fail = [this, id](DWORD error) {
-    Release(id);
+    files_.Release(id);
     RaiseWindowsFailure(FileOperation::kCreate, {error});
   };
   // A sysop who marks a bulletin read-only means it to stay, also where the
@@ -298,41 +282,20 @@ FileId WindowsHost::CreateForWriting(std::string_view name) {
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   if (handle == INVALID_HANDLE_VALUE) fail(::GetLastError());
-  OpenFile& file = files_.Find(id);
-  file.handle = handle;
-  file.is_character_device = IsCharacterDevice(handle);
+  files_.Attach(id, SystemHandleOf(handle), IsCharacterDevice(handle));
   return id;
 }
 
 void WindowsHost::Write(FileId id, std::string_view bytes) {
-  OpenFile& file = files_.Find(id);
-  FileTarget target(*this, id, file);
-  file.write_buffer.Append(target, bytes, Place::kWrite);
+  files_.Write(id, bytes);
 }
 
-void WindowsHost::Close(FileId id) {
-  OpenFile& file = files_.Find(id);
-  if (file.is_for_writing) {
-    FileTarget target(*this, id, file);
-    file.write_buffer.Flush(target, Place::kCloseWriting);
-  }
-  const HANDLE handle = file.handle;
-  const bool is_character_device = file.is_character_device;
-  const bool is_for_writing = file.is_for_writing;
-  files_.Erase(id);
-  if (!::CloseHandle(handle)) {
-    RaiseWindowsFailure(
-        is_for_writing ? FileOperation::kClose : FileOperation::kRead,
-        {::GetLastError(), is_character_device});
-  }
-}
+void WindowsHost::Close(FileId id) { files_.Close(id); }
 
-void WindowsHost::CloseAllFiles() {
-  while (!files_.empty()) Close(files_.First());
-}
+void WindowsHost::CloseAllFiles() { files_.CloseAll(); }
 
 void WindowsHost::Delete(std::string_view name) {
-  CheckName(name, Place::kDelete);
+  CheckFileName(name, Place::kDelete, DriveExists);
   const std::string path(name);
   if (files_.IsOpen(FullName(path), EqualsIgnoringAsciiCase))
     RaiseError(kFileAlreadyOpen, Place::kDelete);

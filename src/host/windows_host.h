@@ -6,10 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/file_table.h"
 #include "host/host.h"
-#include "host/open_files.h"
-#include "host/read_ahead.h"
-#include "host/write_buffer.h"
 
 namespace winglore {
 
@@ -19,10 +17,9 @@ namespace winglore {
 // after it, with the blank that ended it.
 std::string_view TailAfterProgramName(std::string_view command_line);
 
-class WindowsHost : public Host {
+class WindowsHost : public Host, private FileCalls {
  public:
   WindowsHost();
-  ~WindowsHost() override;
   WindowsHost(const WindowsHost&) = delete;
   WindowsHost& operator=(const WindowsHost&) = delete;
 
@@ -45,27 +42,20 @@ class WindowsHost : public Host {
   // A Win32 HANDLE, kept out of this header with the rest of windows.h.
   using Handle = void*;
 
-  struct OpenFile {
-    Handle handle = nullptr;
-    std::string full_name;  // for telling a second open of the same file
-    bool is_for_writing = false;
-    bool is_character_device = false;
-    ReadAhead read_ahead;
-    WriteBuffer write_buffer;
-  };
-  class FileTarget;
-
-  // Makes the record first, so that a handle opened into it afterwards is
-  // never lost to a failed allocation.
-  // Closes the handle and forgets the file, reporting nothing.
-  void Release(FileId file) noexcept;
+  std::size_t ReadSome(SystemHandle handle, const OpenFileFacts& facts,
+                       char* into, std::size_t capacity) override;
+  HandOverResult HandOver(SystemHandle handle, const OpenFileFacts& facts,
+                          std::string_view bytes) override;
+  void CloseFileHandle(SystemHandle handle,
+                       const OpenFileFacts& facts) override;
+  void ReleaseFileHandle(SystemHandle handle) noexcept override;
 
   Handle output_;
   Handle input_;
   bool output_is_console_ = false;
   bool colours_set_ = false;
   unsigned short users_attributes_ = 0;  // the console's colours before
-  OpenFiles<OpenFile> files_;
+  FileTable files_{*this};
 };
 
 }  // namespace winglore

@@ -1,0 +1,95 @@
+#include "host/file_table.h"
+
+#include <utility>
+
+#include "errors/error_code.h"
+#include "host/dos_names.h"
+
+namespace winglore {
+
+// One open bulletin as its write buffer sees it.
+class FileTable::Target final : public HandOverTarget {
+ public:
+  Target(FileTable& table, FileId id, const Record& record)
+      : table_(table), id_(id), handle_(record.handle), facts_(record.facts) {}
+
+  HandOverResult HandOver(std::string_view bytes) override {
+    return table_.calls_.HandOver(handle_, facts_, bytes);
+  }
+  void Release() noexcept override { table_.Release(id_); }
+
+ private:
+  FileTable& table_;
+  FileId id_;
+  SystemHandle handle_;
+  OpenFileFacts facts_;
+};
+
+FileTable::~FileTable() {
+  for (auto& [id, record] : files_) {
+    if (record.has_handle) calls_.ReleaseFileHandle(record.handle);
+  }
+}
+
+FileId FileTable::Add(std::string full_name, bool is_for_writing) {
+  const FileId id = files_.Add(std::move(full_name), is_for_writing);
+  files_.Find(id).facts.is_for_writing = is_for_writing;
+  return id;
+}
+
+void FileTable::Attach(FileId id, SystemHandle handle,
+                       bool is_character_device) {
+  Record& record = files_.Find(id);
+  record.handle = handle;
+  record.has_handle = true;
+  record.facts.is_character_device = is_character_device;
+}
+
+void FileTable::Release(FileId id) noexcept {
+  Record* const record = files_.FindIfOpen(id);
+  if (record == nullptr) return;
+  if (record->has_handle) calls_.ReleaseFileHandle(record->handle);
+  files_.Erase(id);
+}
+
+std::size_t FileTable::Read(FileId id, char* buffer, std::size_t size) {
+  Record& record = files_.Find(id);
+  return record.read_ahead.Take(
+      buffer, size, [this, &record](char* into, std::size_t capacity) {
+        return calls_.ReadSome(record.handle, record.facts, into, capacity);
+      });
+}
+
+void FileTable::Write(FileId id, std::string_view bytes) {
+  Record& record = files_.Find(id);
+  Target target(*this, id, record);
+  record.write_buffer.Append(target, bytes, Place::kWrite);
+}
+
+void FileTable::Close(FileId id) {
+  Record& record = files_.Find(id);
+  if (record.is_for_writing) {
+    Target target(*this, id, record);
+    record.write_buffer.Flush(target, Place::kCloseWriting);
+  }
+  const SystemHandle handle = record.handle;
+  const bool has_handle = record.has_handle;
+  const OpenFileFacts facts = record.facts;
+  files_.Erase(id);
+  if (has_handle) calls_.CloseFileHandle(handle, facts);
+}
+
+void FileTable::CloseAll() {
+  while (!files_.empty()) Close(files_.First());
+}
+
+void CheckFileName(std::string_view name, Place place,
+                   bool (*drive_exists)(char letter)) {
+  if (name.empty()) RaiseError(kBadFileNameOrNumber, place);
+  if (!IsValidDosName(name)) RaiseError(kBadFileName, place);
+  if (HasDriveLetter(name) && !drive_exists(name[0])) {
+    RaiseError(kDeviceUnavailable, place);
+  }
+}
+
+}  // namespace winglore
