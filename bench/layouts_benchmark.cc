@@ -16,10 +16,12 @@
 #include "bulletin/file_frame.h"
 #include "bulletin/layouts.h"
 #include "events/day_table.h"
-#include "host/fake_host.h"
+#include "support/fake_host.h"
 
 namespace winglore {
 namespace {
+
+using test::FakeHost;
 
 constexpr Masthead kMasthead{"(C) 2026 The WINGLORE Authors",
                              "this SPITFIRE BBS"};

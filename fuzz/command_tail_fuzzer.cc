@@ -15,12 +15,14 @@
 #include <string_view>
 #include <vector>
 
-#include "host/fake_host.h"
+#include "support/fake_host.h"
 #include "invariant.h"
 #include "run/bulletin_base.h"
 #include "text/text.h"
 
 namespace winglore::fuzzing {
+
+using test::FakeHost;
 namespace {
 
 // Hands the command line over as separate arguments, as a POSIX host does.

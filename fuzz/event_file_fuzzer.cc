@@ -28,11 +28,13 @@
 #include "events/day_table.h"
 #include "events/event_record.h"
 #include "events/line_reader.h"
-#include "host/fake_host.h"
+#include "support/fake_host.h"
 #include "invariant.h"
 #include "text/text.h"
 
 namespace winglore::fuzzing {
+
+using test::FakeHost;
 namespace {
 
 constexpr std::size_t kHeaderSize = 7;

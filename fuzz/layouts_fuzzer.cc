@@ -20,12 +20,14 @@
 #include "bulletin/file_frame.h"
 #include "bulletin/layouts.h"
 #include "events/day_table.h"
-#include "host/fake_host.h"
+#include "support/fake_host.h"
 #include "invariant.h"
 #include "run/build_texts.h"
 #include "run/run_program.h"
 
 namespace winglore::fuzzing {
+
+using test::FakeHost;
 namespace {
 
 constexpr std::size_t kMostRecordsOffered = 40;

@@ -16,11 +16,11 @@
 #include <new>
 #include <string>
 
-#include "forwarding_host.h"
+#include "support/forwarding_host.h"
 #include "host/posix_host.h"
-#include "program_runner.h"
+#include "support/program_runner.h"
 #include "run/run_program.h"
-#include "run/run_scenarios.h"
+#include "support/run_scenarios.h"
 
 namespace {
 
@@ -96,13 +96,13 @@ void operator delete[](void* pointer, const std::nothrow_t&) noexcept {
   Free(pointer);
 }
 
-namespace winglore {
+namespace winglore::test {
 namespace {
 
 // The POSIX host's files, a fixed date, and a console in a fixed buffer, so
 // that the host's own bookkeeping is the real one and the test's adds no
 // allocation.
-class SweepHost : public testing::ForwardingHost {
+class SweepHost : public test::ForwardingHost {
  public:
   // Only the address of files_ is taken before it is made.
   SweepHost(int argc, const char* const* argv)
@@ -148,7 +148,7 @@ struct SweptRun {
 // `failing` on (0: none), `every_later_one` or only that one.
 SweptRun RunFailing(const RunScenario& scenario, long failing,
                     bool every_later_one) {
-  testing::Sandbox sandbox;
+  test::Sandbox sandbox;
   LayOut(scenario, sandbox.path());
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(sandbox.path());
@@ -206,4 +206,4 @@ TEST(AllocationSweep, EveryAllocationOfARunFailingEndsInTheTrap) {
 }
 
 }  // namespace
-}  // namespace winglore
+}  // namespace winglore::test

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "program_runner.h"
-#include "transcripts.h"
+#include "support/program_runner.h"
+#include "support/transcripts.h"
 
-namespace winglore::testing {
+namespace winglore::test {
 namespace {
 
 // An event line and its continuation for 4 July, with another day's line
@@ -191,4 +191,4 @@ TEST(BulletinOutput, WritesUnderAnAbsoluteBase) {
 }
 
 }  // namespace
-}  // namespace winglore::testing
+}  // namespace winglore::test

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "program_runner.h"
-#include "transcripts.h"
+#include "support/program_runner.h"
+#include "support/transcripts.h"
 
-namespace winglore::testing {
+namespace winglore::test {
 namespace {
 
 const std::string kCheckBinary = WINGLORE_CHECK_BINARY;
@@ -95,4 +95,4 @@ TEST(CheckPreview, SaysSoOnADayTheProgramLeavesWithoutBulletins) {
 }
 
 }  // namespace
-}  // namespace winglore::testing
+}  // namespace winglore::test

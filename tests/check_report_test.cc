@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "program_runner.h"
+#include "support/program_runner.h"
 
-namespace winglore::testing {
+namespace winglore::test {
 namespace {
 
 const std::string kCheckBinary = WINGLORE_CHECK_BINARY;
@@ -324,4 +324,4 @@ TEST(CheckYear, ColoursTheMarksOnlyOnATerminal) {
 }
 
 }  // namespace
-}  // namespace winglore::testing
+}  // namespace winglore::test

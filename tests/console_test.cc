@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "program_runner.h"
-#include "transcripts.h"
+#include "support/program_runner.h"
+#include "support/transcripts.h"
 
-namespace winglore::testing {
+namespace winglore::test {
 namespace {
 
 // The runs are dated 4 July; only the first line is today's.
@@ -298,4 +298,4 @@ TEST(ConsoleColours, LightGreyOnBlackOnATerminalAndNoTraceWhenRedirected) {
 }
 
 }  // namespace
-}  // namespace winglore::testing
+}  // namespace winglore::test

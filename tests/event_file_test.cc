@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "program_runner.h"
-#include "transcripts.h"
+#include "support/program_runner.h"
+#include "support/transcripts.h"
 
-namespace winglore::testing {
+namespace winglore::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -192,4 +192,4 @@ TEST(EventFile, BundledSampleGivesTheDaysBulletin) {
 }
 
 }  // namespace
-}  // namespace winglore::testing
+}  // namespace winglore::test

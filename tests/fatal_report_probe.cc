@@ -8,14 +8,14 @@
 
 #include "errors/error_code.h"
 #include "errors/failure.h"
-#include "forwarding_host.h"
+#include "support/forwarding_host.h"
 #include "host/system_host.h"
 #include "run/run_program.h"
 
 namespace winglore {
 namespace {
 
-class DiskFullOnFirstCloseAll : public testing::ForwardingHost {
+class DiskFullOnFirstCloseAll : public test::ForwardingHost {
  public:
   using ForwardingHost::ForwardingHost;
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "program_runner.h"
-#include "transcripts.h"
+#include "support/program_runner.h"
+#include "support/transcripts.h"
 
-namespace winglore::testing {
+namespace winglore::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -391,4 +391,4 @@ TEST(FileFaults, FullDiskKeepsEveryBlockTheColourBulletinGot) {
 }
 
 }  // namespace
-}  // namespace winglore::testing
+}  // namespace winglore::test

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "key_wait_checks.h"
-#include "program_runner.h"
-#include "transcripts.h"
+#include "support/key_wait_checks.h"
+#include "support/program_runner.h"
+#include "support/transcripts.h"
 
-namespace winglore::testing {
+namespace winglore::test {
 namespace {
 
 std::string ProbeCommand(const std::string& redirection) {
@@ -91,4 +91,4 @@ TEST(FatalReportKeyWait, RedirectedReportEndsAtOnce) {
 }
 
 }  // namespace
-}  // namespace winglore::testing
+}  // namespace winglore::test

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "program_runner.h"
-#include "run/run_scenarios.h"
-#include "transcripts.h"
+#include "support/program_runner.h"
+#include "support/run_scenarios.h"
+#include "support/transcripts.h"
 
-namespace winglore::testing {
+namespace winglore::test {
 namespace {
 
 constexpr char kOutOfMemoryMessage[] = "OUT OF STRING SPACE ERROR!";
@@ -231,4 +231,4 @@ TEST(OutOfMemory, EveryAddressSpaceLimitTheProgramStartsInEndsInTheTrap) {
 }
 
 }  // namespace
-}  // namespace winglore::testing
+}  // namespace winglore::test

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "program_runner.h"
+#include "support/program_runner.h"
 
-namespace winglore::testing {
+namespace winglore::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -61,4 +61,4 @@ TEST(PrivateCheckout, RunsAsAnotherUserWorkFromAPrivateBuildDirectory) {
 }
 
 }  // namespace
-}  // namespace winglore::testing
+}  // namespace winglore::test

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "errors/failure.h"
-#include "host/fake_host.h"
-#include "raised_code.h"
+#include "support/fake_host.h"
+#include "support/raised_code.h"
 
 namespace winglore {
 namespace {
+
+using test::FakeHost;
 
 TEST(DeleteBulletins, RemovesBothOnlyOnAnEmptyDay) {
   FakeHost host;
@@ -24,9 +26,9 @@ TEST(DeleteBulletins, RemovesBothOnlyOnAnEmptyDay) {
 TEST(DeleteBulletins, LeavesTheColourBulletinWhenThePlainOneCannotGo) {
   FakeHost host;
   host.files = {{"OUT.BBS", "plain"}, {"OUT.CLR", "colour"}};
-  host.ArmFailure(FakeHost::Call::kDelete, kPathFileAccessError);
+  host.ArmFailure(FakeHost::Call::kDelete, test::kAccessRefused);
   EXPECT_EQ(kPathFileAccessError,
-            testing::RaisedCode([&] { DeleteBulletins(host, "OUT", 0); }));
+            test::RaisedCode([&] { DeleteBulletins(host, "OUT", 0); }));
   EXPECT_EQ(2u, host.files.size());
 }
 

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "host/fake_host.h"
+#include "support/fake_host.h"
 
 namespace winglore {
 namespace {
+
+using test::FakeHost;
 
 constexpr Masthead kMasthead{"(C) 2026 The WINGLORE Authors",
                              "this SPITFIRE BBS"};
@@ -54,7 +56,7 @@ TEST(FileFrame, LeavesTheCreatedFileWithTheBlocksTheDiskTookWhenAWriteFails) {
     table.Add("07-04 1910 " + std::string(70, static_cast<char>('A' + i % 26)));
   }
   FakeHost host;
-  host.ArmFailure(FakeHost::Call::kWrite, kDiskFull, 2);
+  host.ArmFailure(FakeHost::Call::kWrite, test::kNoRoom, 2);
   try {
     WriteColourBulletin(host, "OUT", table, kMasthead);
     ADD_FAILURE() << "the full disk went unnoticed";

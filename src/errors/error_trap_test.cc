@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "host/fake_host.h"
+#include "support/fake_host.h"
 #include "text/text.h"
 
 namespace winglore {
 namespace {
+
+using test::FakeHost;
 
 void IndexPastAContainersEnd() {
   const std::vector<int> slots(3);
@@ -85,7 +87,7 @@ TEST(ErrorTrap, EndsInTheFatalReportWhenClosingFails) {
   trap.Guard([&] {
     const FileId file = host.CreateForWriting("X.CLR");
     host.Write(file, "buffered");
-    host.ArmFailure(FakeHost::Call::kWrite, kDiskFull);
+    host.ArmFailure(FakeHost::Call::kWrite, test::kNoRoom);
     RaiseError(kOutOfStringSpace, Place::kAllocate);
   });
   // The second failure's wording, none of the trap's upper-case lines.

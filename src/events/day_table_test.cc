@@ -8,11 +8,13 @@
 
 #include "errors/failure.h"
 #include "events/event_record.h"
-#include "host/fake_host.h"
-#include "raised_code.h"
+#include "support/fake_host.h"
+#include "support/raised_code.h"
 
 namespace winglore {
 namespace {
+
+using test::FakeHost;
 
 using namespace std::string_literals;  // for byte strings holding NUL
 
@@ -169,19 +171,21 @@ TEST(LoadDayTable, StopsBeforeProcessingWhenTheOpenFails) {
   struct Case {
     const char* why;
     bool file_exists;
-    ErrorCode armed;  // 0: nothing armed
+    bool open_refused;
     ErrorCode expected;
   };
   const Case cases[] = {
-      {"no event file", false, 0, 53},
-      {"open refused", true, 75, 75},
+      {"no event file", false, false, 53},
+      {"open refused", true, true, 75},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     FakeHost host;
     if (c.file_exists) host.files["WINGLORE.DAT"] = "07-04 1910 x\r\n";
-    if (c.armed != 0) host.ArmFailure(FakeHost::Call::kOpenForReading, c.armed);
-    EXPECT_EQ(c.expected, testing::RaisedCode([&] { LoadDayTable(host); }));
+    if (c.open_refused) {
+      host.ArmFailure(FakeHost::Call::kOpenForReading, test::kAccessRefused);
+    }
+    EXPECT_EQ(c.expected, test::RaisedCode([&] { LoadDayTable(host); }));
     EXPECT_EQ("Initializing Array.\r\nReading WINGLORE.DAT.\r\n", host.console);
   }
 }

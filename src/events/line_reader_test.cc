@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "errors/failure.h"
-#include "host/fake_host.h"
-#include "raised_code.h"
+#include "support/fake_host.h"
+#include "support/raised_code.h"
 
 namespace winglore {
 
@@ -19,6 +19,8 @@ void PrintTo(LineReader::Search search, std::ostream* out) {
 }
 
 namespace {
+
+using test::FakeHost;
 
 using namespace std::string_literals;  // for byte strings holding NUL
 
@@ -169,7 +171,7 @@ TEST_P(LineReaderTest, RaisesCode5ForALineOf32767Characters) {
        {std::string(32767, 'x'), std::string(32767, 'x') + "\r\n",
         "short\r\n" + std::string(40000, 'x')}) {
     SCOPED_TRACE(bytes.size());
-    EXPECT_EQ(5, testing::RaisedCode([&] { ReadAllLines(bytes); }));
+    EXPECT_EQ(5, test::RaisedCode([&] { ReadAllLines(bytes); }));
   }
 }
 
@@ -187,7 +189,7 @@ TEST_P(LineReaderTest, StaysAtItsEndWithoutReadingFurther) {
     ASSERT_FALSE(reader.AtEnd());
     EXPECT_EQ("ab", reader.ReadLine());
     ASSERT_TRUE(reader.AtEnd());
-    host.ArmFailure(FakeHost::Call::kRead, 57);
+    host.ArmFailure(FakeHost::Call::kRead, test::kReadFault);
     EXPECT_TRUE(reader.AtEnd());
     EXPECT_TRUE(reader.AtEnd());
     reader.Close();
@@ -202,7 +204,7 @@ TEST_P(LineReaderTest, RaisesCode62WhenReadAtItsEnd) {
   LineReader reader(host, GetParam());
   reader.Open(kFileName);
   ASSERT_TRUE(reader.AtEnd());
-  EXPECT_EQ(62, testing::RaisedCode([&] { reader.ReadLine(); }));
+  EXPECT_EQ(62, test::RaisedCode([&] { reader.ReadLine(); }));
 }
 
 TEST_P(LineReaderTest, PassesReadFailuresOn) {
@@ -210,8 +212,8 @@ TEST_P(LineReaderTest, PassesReadFailuresOn) {
   host.files[kFileName] = "ab\r\n";
   LineReader reader(host, GetParam());
   reader.Open(kFileName);
-  host.ArmFailure(FakeHost::Call::kRead, 57);
-  EXPECT_EQ(57, testing::RaisedCode([&] { reader.AtEnd(); }));
+  host.ArmFailure(FakeHost::Call::kRead, test::kReadFault);
+  EXPECT_EQ(57, test::RaisedCode([&] { reader.AtEnd(); }));
 }
 
 // The reading rules, one byte at a time and nothing else: what the reader

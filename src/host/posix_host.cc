@@ -17,7 +17,7 @@
 
 #include "errors/error_code.h"
 #include "errors/failure.h"
-#include "errors/posix_failure_codes.h"
+#include "host/posix_failure_codes.h"
 #include "host/dos_names.h"
 #include "host/system_host.h"
 

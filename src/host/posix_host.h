@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "errors/posix_failure_codes.h"
+#include "host/posix_failure_codes.h"
 #include "host/file_table.h"
 #include "host/host.h"
 

@@ -9,8 +9,8 @@
 #include <iterator>
 
 #include "errors/failure.h"
-#include "program_runner.h"
-#include "raised_code.h"
+#include "support/program_runner.h"
+#include "support/raised_code.h"
 
 namespace winglore {
 namespace {
@@ -85,13 +85,13 @@ TEST_F(PosixHostTest, HandsBytesOverOneFullBufferAtATime) {
 
 TEST_F(PosixHostTest, RefusesASecondOpenOfTheSameFile) {
   const FileId file = host_.CreateForWriting(Path("OUT.BBS"));
-  EXPECT_EQ(kFileAlreadyOpen, testing::RaisedCode([&] {
+  EXPECT_EQ(kFileAlreadyOpen, test::RaisedCode([&] {
               host_.CreateForWriting(Path("out.bbs"));
             }));
   EXPECT_EQ(kFileAlreadyOpen,
-            testing::RaisedCode([&] { host_.Delete(Path("OUT.BBS")); }));
+            test::RaisedCode([&] { host_.Delete(Path("OUT.BBS")); }));
   host_.CloseAllFiles();
-  EXPECT_EQ(kNoError, testing::RaisedCode([&] {
+  EXPECT_EQ(kNoError, test::RaisedCode([&] {
               host_.Close(host_.CreateForWriting(Path("OUT.BBS")));
             }));
   (void)file;
@@ -104,32 +104,32 @@ TEST_F(PosixHostTest, KeepsAFileWithoutWriteBits) {
   fs::permissions(Path("OUT.BBS"), fs::perms::owner_read |
                                        fs::perms::group_read |
                                        fs::perms::others_read);
-  EXPECT_EQ(kPathFileAccessError, testing::RaisedCode([&] {
+  EXPECT_EQ(kPathFileAccessError, test::RaisedCode([&] {
               host_.CreateForWriting(Path("OUT.BBS"));
             }));
   EXPECT_EQ(kPathFileAccessError,
-            testing::RaisedCode([&] { host_.Delete(Path("OUT.BBS")); }));
+            test::RaisedCode([&] { host_.Delete(Path("OUT.BBS")); }));
   EXPECT_EQ("old", Read("OUT.BBS"));
   // One write bit is enough for the kernel's own check to decide.
   fs::permissions(Path("OUT.BBS"), fs::perms::owner_write,
                   fs::perm_options::add);
-  EXPECT_EQ(kNoError, testing::RaisedCode([&] {
+  EXPECT_EQ(kNoError, test::RaisedCode([&] {
               host_.Close(host_.CreateForWriting(Path("OUT.BBS")));
             }));
   EXPECT_EQ("", Read("OUT.BBS"));
 }
 
 TEST_F(PosixHostTest, ChecksNamesBeforeTouchingAnything) {
-  EXPECT_EQ(kBadFileName, testing::RaisedCode([&] {
+  EXPECT_EQ(kBadFileName, test::RaisedCode([&] {
               host_.CreateForWriting(Path("NINECHARS.BBS"));
             }));
-  EXPECT_EQ(kDeviceUnavailable, testing::RaisedCode([&] {
+  EXPECT_EQ(kDeviceUnavailable, test::RaisedCode([&] {
               host_.CreateForWriting("C:\\BBS\\X.BBS");
             }));
   EXPECT_EQ(kBadFileName,
-            testing::RaisedCode([&] { host_.Delete(Path("*.BBS")); }));
+            test::RaisedCode([&] { host_.Delete(Path("*.BBS")); }));
   EXPECT_EQ(kBadFileNameOrNumber,
-            testing::RaisedCode([&] { host_.OpenForReading(""); }));
+            test::RaisedCode([&] { host_.OpenForReading(""); }));
   EXPECT_TRUE(fs::is_empty(root_));
 }
 
@@ -155,7 +155,7 @@ TEST_F(PosixHostTest, OpensAPathAsItStands) {
   char block[8];
   EXPECT_EQ(5u, host_.Read(file, block, sizeof block));
   host_.Close(file);
-  EXPECT_EQ(kFileNotFound, testing::RaisedCode([&] {
+  EXPECT_EQ(kFileNotFound, test::RaisedCode([&] {
               host_.OpenPathForReading(Path("AVIATION-EVENTS.TXT"));
             }));
 }
@@ -169,15 +169,15 @@ constexpr char kFakedClockVariable[] = "WINGLORE_CLOCK_RACES_THROUGH_MIDNIGHT";
 TEST(PosixHostClock, FollowsTheClockAcrossMidnight) {
   if (std::getenv(kFakedClockVariable) == nullptr) {
     ::setenv(kFakedClockVariable, "1", 1);
-    testing::RunOptions options;
+    test::RunOptions options;
     // Four times real speed: midnight comes a quarter of a second in, time
     // enough for even a sanitizer build to start.
     options.date = "2026-07-04 23:59:59 x4";
     std::vector<std::string> argv =
-        testing::Preloaded(std::filesystem::read_symlink("/proc/self/exe"));
+        test::Preloaded(std::filesystem::read_symlink("/proc/self/exe"));
     argv.push_back(
         "--gtest_filter=PosixHostClock.FollowsTheClockAcrossMidnight");
-    const testing::RunResult child = testing::RunCommand(argv, options);
+    const test::RunResult child = test::RunCommand(argv, options);
     ::unsetenv(kFakedClockVariable);
     EXPECT_EQ(0, child.exit_status) << child.output;
     EXPECT_NE(std::string::npos, child.output.find("[  PASSED  ] 1 test"))

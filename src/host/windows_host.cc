@@ -9,7 +9,7 @@
 
 #include "errors/error_code.h"
 #include "errors/failure.h"
-#include "errors/windows_failure_codes.h"
+#include "host/windows_failure_codes.h"
 #include "host/dos_names.h"
 #include "host/system_host.h"
 

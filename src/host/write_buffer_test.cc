@@ -28,7 +28,8 @@ class RecordingTarget : public HandOverTarget {
   int releases = 0;
 };
 
-ErrorCode RaisedCode(const std::function<void()>& work, Place expected_place) {
+ErrorCode RaisedCodeAt(const std::function<void()>& work,
+                       Place expected_place) {
   try {
     work();
   } catch (const Failure& failure) {
@@ -61,8 +62,8 @@ TEST(WriteBuffer, ShortHandOverIsAFullDiskThatReleasesTheFileFirst) {
   WriteBuffer buffer;
   buffer.Append(target, std::string(1000, 'x'), Place::kWrite);
   EXPECT_EQ(kDiskFull,
-            RaisedCode([&] { buffer.Flush(target, Place::kCloseWriting); },
-                       Place::kCloseWriting));
+            RaisedCodeAt([&] { buffer.Flush(target, Place::kCloseWriting); },
+                         Place::kCloseWriting));
   // The file keeps exactly what the file system took.
   EXPECT_EQ(std::string(700, 'x'), target.file);
   EXPECT_EQ(1, target.releases);
@@ -74,7 +75,7 @@ TEST(WriteBuffer, RefusedHandOverRaisesItsOwnCodeAtTheWrite) {
   WriteBuffer buffer;
   EXPECT_EQ(
       kPermissionDenied,
-      RaisedCode(
+      RaisedCodeAt(
           [&] { buffer.Append(target, std::string(513, 'x'), Place::kWrite); },
           Place::kWrite));
   EXPECT_EQ(1, target.releases);

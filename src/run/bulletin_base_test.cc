@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "host/fake_host.h"
+#include "support/fake_host.h"
 
 namespace winglore {
 namespace {
+
+using test::FakeHost;
 
 TEST(BulletinBase, CutsTheValueOfTheFirstOption) {
   struct Case {

@@ -1,100 +1,69 @@
 // A fault at every host call: each call a run makes that can fail is failed
-// in turn, with every kind of failure that call can meet, and then each call
-// the trap's own close makes is failed on top of that.
+// in turn with every failure the system can report for it, and then each
+// call the trap's own close makes is failed on top of that. The fake host
+// injects the system's own reports, so each row also holds the build's
+// table of failure reports to the code it must give.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "host/fake_host.h"
 #include "run/run_program.h"
-#include "run/run_scenarios.h"
+#include "support/fake_host.h"
+#include "support/run_scenarios.h"
+#include "support/system_reports.h"
 
 namespace winglore {
 namespace {
+
+using test::Bulletins;
+using test::CleanRun;
+using test::CleanRunOf;
+using test::FakeFile;
+using test::FakeHost;
+using test::FakeHostFor;
+using test::FatalReportEnding;
+using test::RunScenario;
+using test::RunScenarios;
+using test::StoppedAtTheFailure;
+using test::TrapEnding;
 
 using Call = FakeHost::Call;
 using Fault = FakeHost::Fault;
 
 struct Kind {
-  const char* what;
+  std::string what;
   Fault fault;
   ErrorCode code;  // what the run must report
 };
 
-Kind Failing(const char* what, ErrorCode code) { return {what, {code}, code}; }
+const Kind kOutOfMemory = {"std::bad_alloc", {{}, true}, 14};
 
-const Kind kOutOfMemory = {"allocation failure", {kNoError, true}, 14};
-
-// The operation a look at a directory is made for: the call after it that
-// is no look of its own.
-Call OperationOf(const std::vector<FakeHost::CallRecord>& calls,
-                 std::size_t index) {
-  while (calls[index].call == Call::kListDirectory) ++index;
-  return calls[index].call;
+// The kinds of failure each call can meet: every report the system can give
+// its operation, injected as the system gives it, with the code its table
+// must make of it.
+std::vector<Kind> KindsOf(const FakeHost::CallRecord& record) {
+  if (record.call == Call::kCommandArguments || record.call == Call::kToday) {
+    return {kOutOfMemory};
+  }
+  std::vector<Kind> kinds;
+  for (const test::ReportRow& row : test::ReportRowsFor(record.operation)) {
+    kinds.push_back({row.name, {row.report}, row.code});
+  }
+  if (record.call == Call::kWrite) {
+    kinds.push_back({"a short write", {{}, false, true}, 61});
+  } else if (record.call != Call::kClose) {
+    kinds.push_back(kOutOfMemory);
+  }
+  return kinds;
 }
 
-// The kinds of failure each call can meet, with the code the classification
-// of file-system failures gives each.
-std::vector<Kind> KindsOf(const std::vector<FakeHost::CallRecord>& calls,
-                          std::size_t index) {
-  const std::vector<Kind> hardware = {
-      Failing("drive not ready", 71),
-      Failing("unknown medium", 72),
-      Failing("other hardware fault", 57),
-  };
-  std::vector<Kind> kinds;
-  const auto add = [&kinds](const std::vector<Kind>& more) {
-    kinds.insert(kinds.end(), more.begin(), more.end());
-  };
-  switch (calls[index].call) {
-    case Call::kCommandArguments:
-    case Call::kToday:
-      return {kOutOfMemory};
-    case Call::kListDirectory:
-      // No handle for the listing: the operation's own row for it.
-      add({Failing("access refused", 75),
-           Failing("no handle",
-                   OperationOf(calls, index) == Call::kCreate ? 67 : 53),
-           kOutOfMemory});
-      break;
-    case Call::kOpenForReading:
-      add({Failing("missing directory", 76), Failing("access refused", 75),
-           Failing("sharing claim", 70), Failing("no handle", 53),
-           kOutOfMemory});
-      break;
-    case Call::kRead:
-      add({Failing("access refused", 75), Failing("sharing claim", 70),
-           kOutOfMemory});
-      break;
-    case Call::kCreate:
-      add({Failing("missing directory", 76), Failing("access refused", 75),
-           Failing("sharing claim", 70), Failing("read-only medium", 70),
-           Failing("no room for an entry or no handle", 67),
-           Failing("write fault", 25), kOutOfMemory});
-      break;
-    case Call::kWrite:
-      add({{"short write", {kNoError, false, true}, 61},
-           {"full disk", {kNoError}, 61},
-           Failing("access refused", 75),
-           Failing("sharing claim", 70),
-           Failing("read-only medium", 70),
-           Failing("write fault", 25)});
-      break;
-    case Call::kClose:
-      add({Failing("access refused", 75), Failing("sharing claim", 70),
-           Failing("write fault", 25)});
-      break;
-    case Call::kDelete:
-      // A missing directory is no file matching the name.
-      add({Failing("missing directory", 53), Failing("access refused", 75),
-           Failing("sharing claim", 70), Failing("read-only medium", 70),
-           Failing("write fault", 25), kOutOfMemory});
-      break;
-  }
-  add(hardware);
-  return kinds;
+// Where a failure of the trap's own close is reported.
+Place PlaceOfClose(const FakeHost::CallRecord& record) {
+  // The rest of a bulletin's buffer is handed over as part of its close.
+  if (record.call == Call::kWrite) return Place::kCloseWriting;
+  return PlaceOf(record.operation);
 }
 
 const char* NameOf(Call call) {
@@ -152,7 +121,7 @@ TEST(FaultSweep, EveryHostCallFailingEndsInTheTrapWithNothingLost) {
     for (std::size_t number = 1; number <= calls.size(); ++number) {
       const std::string shown_before =
           clean.console.substr(0, calls[number - 1].console_size);
-      for (const Kind& kind : KindsOf(calls, number - 1)) {
+      for (const Kind& kind : KindsOf(calls[number - 1])) {
         SCOPED_TRACE(testing::Message()
                      << "call " << number << " ("
                      << NameOf(calls[number - 1].call) << "): " << kind.what);
@@ -172,7 +141,7 @@ TEST(FaultSweep, EveryHostCallFailingEndsInTheTrapWithNothingLost) {
         // that second failure, and the trap shows none of its lines.
         const std::vector<FakeHost::CallRecord> trapped = host.calls;
         for (std::size_t close = number + 1; close <= trapped.size(); ++close) {
-          for (const Kind& second : KindsOf(trapped, close - 1)) {
+          for (const Kind& second : KindsOf(trapped[close - 1])) {
             SCOPED_TRACE(testing::Message()
                          << "then the trap's call " << close << " ("
                          << NameOf(trapped[close - 1].call)
@@ -183,8 +152,8 @@ TEST(FaultSweep, EveryHostCallFailingEndsInTheTrapWithNothingLost) {
             RunProgram(twice);
             ++runs;
 
-            const std::string report =
-                FatalReportEnding(second.code, Place::kCloseWriting);
+            const std::string report = FatalReportEnding(
+                second.code, PlaceOfClose(trapped[close - 1]));
             EXPECT_EQ(shown_before + report, twice.console);
             EXPECT_TRUE(OnlyClosesFollow(twice, number));
             EXPECT_TRUE(StoppedAtTheFailure(scenario, clean, twice.console,

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 
-#include "host/fake_host.h"
+#include "support/fake_host.h"
 
 namespace winglore {
 namespace {
+
+using test::FakeHost;
 
 constexpr std::string_view kTitle =
     "WINGLORE.EXE v1.0 (C) 2026 The WINGLORE Authors\r\n\r\n";
@@ -74,7 +76,7 @@ TEST(RunProgram, HaltsWithoutTheOption) {
 
 TEST(RunProgram, StopsAtTheFirstFailureAndRunsNoLaterPhase) {
   FakeHost host = HostWithEvents("/D:OUT");
-  host.ArmFailure(FakeHost::Call::kCreate, kPathNotFound);
+  host.ArmFailure(FakeHost::Call::kCreate, test::kNoSuchDirectory);
   RunProgram(host);
   EXPECT_TRUE(host.console.ends_with(
       "Processing Events.\r\nWriting OUT.BBS\r\n\r\nPATH NOT FOUND "
@@ -88,7 +90,7 @@ TEST(RunProgram, KeepsThePlainBulletinWhenTheColourOneFails) {
 
   FakeHost host = HostWithEvents("/D:OUT");
   host.files["OUT.CLR"] = "an earlier day's colour bulletin";
-  host.ArmFailure(FakeHost::Call::kCreate, kPermissionDenied, 1);
+  host.ArmFailure(FakeHost::Call::kCreate, test::kWriteProtected, 1);
   RunProgram(host);
   EXPECT_TRUE(host.console.ends_with(
       "Writing OUT.CLR\r\n\r\nPERMISSION DENIED ERROR!\r\n"

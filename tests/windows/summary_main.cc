@@ -22,7 +22,7 @@ class Summary : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new winglore::testing::WineEnvironment);
+  ::testing::AddGlobalTestEnvironment(new winglore::test::WineEnvironment);
   ::testing::UnitTest::GetInstance()->listeners().Append(new Summary);
   return RUN_ALL_TESTS();
 }

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "program_runner.h"
-#include "transcripts.h"
+#include "support/program_runner.h"
+#include "support/transcripts.h"
 #include "wine.h"
 
-namespace winglore::testing {
+namespace winglore::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -493,4 +493,4 @@ TEST(WindowsPackage, HoldsWhatASysopNeeds) {
 }
 
 }  // namespace
-}  // namespace winglore::testing
+}  // namespace winglore::test

@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "key_wait_checks.h"
-#include "program_runner.h"
-#include "transcripts.h"
+#include "support/key_wait_checks.h"
+#include "support/program_runner.h"
+#include "support/transcripts.h"
 #include "wine.h"
 
-namespace winglore::testing {
+namespace winglore::test {
 namespace {
 
 std::string ProbeCommand(const std::string& redirection) {
@@ -70,4 +70,4 @@ TEST(WindowsKeyWait, EndsWithoutPromptWhenEitherStreamIsRedirected) {
 }
 
 }  // namespace
-}  // namespace winglore::testing
+}  // namespace winglore::test

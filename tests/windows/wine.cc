@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-namespace winglore::testing {
+namespace winglore::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -198,4 +198,4 @@ void HeldFile::LetGo() noexcept {
   holder_ = -1;
 }
 
-}  // namespace winglore::testing
+}  // namespace winglore::test

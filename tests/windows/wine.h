@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "program_runner.h"
+#include "support/program_runner.h"
 
 // The Windows build's programs run here under Wine, as the POSIX build's run
 // under program_runner: in a sandbox, the date fixed by libfaketime
 // preloaded into Wine's loader (it reaches GetLocalTime), standard output
 // captured byte for byte.
-namespace winglore::testing {
+namespace winglore::test {
 
 // The Windows build's folder: WINGLORE_WINDOWS_BUILD when set, else the
 // windows preset's.
@@ -82,6 +82,6 @@ class HeldFile {
   int input_ = -1;  // the holder's standard input; closing it lets go
 };
 
-}  // namespace winglore::testing
+}  // namespace winglore::test
 
 #endif  // WINGLORE_TESTS_WINDOWS_WINE_H_

@@ -1,4 +1,4 @@
-#include "errors/windows_failure_codes.h"
+#include "host/windows_failure_codes.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "run/run_scenarios.h"
+#include "support/run_scenarios.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +11,7 @@
 #include "errors/messages.h"
 #include "run/run_program.h"
 
-namespace winglore {
+namespace winglore::test {
 namespace {
 
 // Twelve records of the full 80 columns, one of them a continuation, among
@@ -240,4 +240,4 @@ std::string FatalReportEnding(ErrorCode code, Place place) {
   return ::testing::AssertionSuccess();
 }
 
-}  // namespace winglore
+}  // namespace winglore::test

@@ -1,6 +1,6 @@
-#include "transcripts.h"
+#include "support/transcripts.h"
 
-namespace winglore::testing {
+namespace winglore::test {
 
 std::string Lines(const std::vector<std::string>& lines) {
   std::string joined;
@@ -83,4 +83,4 @@ RunResult RunAsUnprivilegedUserIn(const Sandbox& sandbox,
   return RunWinglore(options);
 }
 
-}  // namespace winglore::testing
+}  // namespace winglore::test

@@ -1,5 +1,5 @@
-#ifndef WINGLORE_TESTS_FORWARDING_HOST_H_
-#define WINGLORE_TESTS_FORWARDING_HOST_H_
+#ifndef WINGLORE_TESTS_SUPPORT_FORWARDING_HOST_H_
+#define WINGLORE_TESTS_SUPPORT_FORWARDING_HOST_H_
 
 #include <cstddef>
 #include <string_view>
@@ -7,7 +7,7 @@
 
 #include "host/host.h"
 
-namespace winglore::testing {
+namespace winglore::test {
 
 // Hands every call to another host, so a test's host can change the few it
 // is about and leave the rest real.
@@ -52,6 +52,6 @@ class ForwardingHost : public Host {
   Host& host_;
 };
 
-}  // namespace winglore::testing
+}  // namespace winglore::test
 
-#endif  // WINGLORE_TESTS_FORWARDING_HOST_H_
+#endif  // WINGLORE_TESTS_SUPPORT_FORWARDING_HOST_H_

@@ -1,14 +1,14 @@
-#ifndef WINGLORE_TESTS_TRANSCRIPTS_H_
-#define WINGLORE_TESTS_TRANSCRIPTS_H_
+#ifndef WINGLORE_TESTS_SUPPORT_TRANSCRIPTS_H_
+#define WINGLORE_TESTS_SUPPORT_TRANSCRIPTS_H_
 
 #include <string>
 #include <vector>
 
-#include "program_runner.h"
+#include "support/program_runner.h"
 
 // What the built program shows, line by line, built the way it writes its
 // lines, and the one way the end-to-end tests run it.
-namespace winglore::testing {
+namespace winglore::test {
 
 // CR LF after each line, as the transcript and the bulletins end lines.
 std::string Lines(const std::vector<std::string>& lines);
@@ -47,6 +47,6 @@ RunResult RunIn(const Sandbox& sandbox, const std::string& base,
 RunResult RunAsUnprivilegedUserIn(const Sandbox& sandbox,
                                   const std::string& base);
 
-}  // namespace winglore::testing
+}  // namespace winglore::test
 
-#endif  // WINGLORE_TESTS_TRANSCRIPTS_H_
+#endif  // WINGLORE_TESTS_SUPPORT_TRANSCRIPTS_H_

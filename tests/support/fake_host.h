@@ -1,5 +1,5 @@
-#ifndef WINGLORE_HOST_FAKE_HOST_H_
-#define WINGLORE_HOST_FAKE_HOST_H_
+#ifndef WINGLORE_TESTS_SUPPORT_FAKE_HOST_H_
+#define WINGLORE_TESTS_SUPPORT_FAKE_HOST_H_
 
 #include <functional>
 #include <map>
@@ -8,17 +8,21 @@
 #include <vector>
 
 #include "errors/error_code.h"
+#include "host/file_table.h"
 #include "host/host.h"
-#include "host/write_buffer.h"
+#include "support/system_reports.h"
 
-namespace winglore {
+namespace winglore::test {
 
-// A host for tests: files in a map, a clock the test sets, and a failure that
-// can be armed for the next call of one operation, or for any one call by its
-// number. Names are matched to the map's keys as a file system that tells
-// case apart is: the exact spelling first, then part by part ignoring case,
-// each look at a directory's entries a call of its own.
-class FakeHost : public Host {
+// A host for tests, built on the real hosts' file table and name checks: it
+// differs from them only in where the bytes and the failures come from.
+// Files live in a map, the clock is set by the test, and a failure the test
+// picks is injected as the system would report it (SystemReport), for the
+// build's own table to turn into a code. Names are matched to the map's keys
+// as a file system that tells case apart is: the exact spelling first, then
+// part by part ignoring case, each look at a directory's entries a call of
+// its own. No drive letter names a drive.
+class FakeHost : public Host, private FileCalls {
  public:
   // The calls that can fail. kWrite is a hand-over of a full buffer or of a
   // closing file's rest; kListDirectory a look at a directory's entries while
@@ -37,19 +41,25 @@ class FakeHost : public Host {
 
   // How a call picked by FailCall fails.
   struct Fault {
-    ErrorCode code = kNoError;  // raised at the operation's place
+    SystemReport report;  // what the system reports
     // Instead: std::bad_alloc, as from an allocation inside the call.
     bool is_out_of_memory = false;
     // A hand-over only: the file system takes half the bytes and tells no
-    // reason (a short write). With code kNoError and this false, it takes
-    // none (a full disk).
+    // reason (a short write).
     bool takes_half = false;
   };
 
   struct CallRecord {
     Call call;
+    // Whose failure the build's table is asked for when it fails; a look at
+    // a directory's entries fails as the operation it is made for.
+    FileOperation operation;
     std::size_t console_size;  // how much console output preceded it
   };
+
+  FakeHost() = default;
+  FakeHost(FakeHost&& other) noexcept;
+  FakeHost& operator=(FakeHost&&) = delete;
 
   void WriteConsole(std::string_view bytes) override;
   void SetConsoleColours(int foreground, int background, int border) override;
@@ -66,11 +76,12 @@ class FakeHost : public Host {
   void CloseAllFiles() override;
   void Delete(std::string_view name) override;
 
-  // The next `call`, after `calls_to_pass` more of them have run, raises
-  // `code` instead of doing its work. kWrite arms the next hand-over of a
-  // full buffer or of a closing file's rest: it takes nothing.
-  void ArmFailure(Call call, ErrorCode code, int calls_to_pass = 0) {
-    armed_[call] = {code, calls_to_pass};
+  // The next `call`, after `calls_to_pass` more of them have run, fails
+  // with `report` instead of doing its work. A report of 0 on kWrite is a
+  // hand-over that takes nothing: a full disk.
+  void ArmFailure(Call call, const SystemReport& report,
+                  int calls_to_pass = 0) {
+    armed_[call] = {report, calls_to_pass};
   }
   // The `count`th Write from now runs out of memory before it takes a byte.
   void ArmOutOfMemoryOnWrite(int count) { writes_until_out_of_memory_ = count; }
@@ -98,37 +109,46 @@ class FakeHost : public Host {
   // Every byte each file was handed since it was last created, kept when the
   // file is deleted.
   std::map<std::string, std::string, std::less<>> handed_over;
+  // How many bytes each read of the file system asked for, in order.
+  std::vector<std::size_t> read_sizes;
 
  private:
-  struct OpenFile {
+  // The fake file system's side of one open file.
+  struct Handle {
     std::string name;
-    bool is_for_writing = false;
     std::size_t read_offset = 0;
-    WriteBuffer write_buffer;
   };
-  class FileTarget;
-
-  void RaiseIfArmed(Call call);
-  // Counts a call; the fault FailCall chose for it, if any.
-  std::optional<Fault> BeginCall(Call call);
-  // Counts a call and raises what is chosen or armed for it, at `place`.
-  void BeginFailingCall(Call call, Place place);
-  std::string MatchName(std::string_view name, Place place);
-  OpenFile& Find(FileId file);
-
   struct Armed {
-    ErrorCode code;
+    SystemReport report;
     int calls_to_pass;
   };
-  std::optional<ErrorCode> TakeArmed(Call call);
+
+  std::size_t ReadSome(SystemHandle handle, const OpenFileFacts& facts,
+                       char* into, std::size_t capacity) override;
+  HandOverResult HandOver(SystemHandle handle, const OpenFileFacts& facts,
+                          std::string_view bytes) override;
+  void CloseFileHandle(SystemHandle handle,
+                       const OpenFileFacts& facts) override;
+  void ReleaseFileHandle(SystemHandle handle) noexcept override;
+
+  // Counts a call; the fault FailCall chose or ArmFailure armed for it.
+  std::optional<Fault> BeginCall(Call call, FileOperation operation);
+  // Counts a call and raises what is chosen or armed for it, as the
+  // system's failure of `operation`.
+  void BeginFailingCall(Call call, FileOperation operation,
+                        bool on_character_device = false);
+  std::string MatchName(std::string_view name, FileOperation operation);
+  SystemHandle OpenHandle(const std::string& name);
+  void Take(const std::string& name, std::string_view bytes);
 
   std::map<Call, Armed> armed_;
   int writes_until_out_of_memory_ = 0;
   std::map<std::size_t, Fault> faults_;
-  std::map<FileId, OpenFile> open_;
-  FileId next_file_ = 1;
+  std::map<SystemHandle, Handle> handles_;
+  SystemHandle next_handle_ = 3;
+  FileTable files_{*this};
 };
 
-}  // namespace winglore
+}  // namespace winglore::test
 
-#endif  // WINGLORE_HOST_FAKE_HOST_H_
+#endif  // WINGLORE_TESTS_SUPPORT_FAKE_HOST_H_

@@ -1,12 +1,12 @@
-#include "key_wait_checks.h"
+#include "support/key_wait_checks.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "transcripts.h"
+#include "support/transcripts.h"
 
-namespace winglore::testing {
+namespace winglore::test {
 
 std::vector<std::string> ProbeReportLines() {
   return {"WINGLORE.EXE v1.0 (C) 2026 The WINGLORE Authors",
@@ -57,4 +57,4 @@ void ExpectNoKeyWaitWhenEitherStreamIsRedirected(
   }
 }
 
-}  // namespace winglore::testing
+}  // namespace winglore::test

@@ -1,5 +1,5 @@
-#ifndef WINGLORE_TESTS_PROGRAM_RUNNER_H_
-#define WINGLORE_TESTS_PROGRAM_RUNNER_H_
+#ifndef WINGLORE_TESTS_SUPPORT_PROGRAM_RUNNER_H_
+#define WINGLORE_TESTS_SUPPORT_PROGRAM_RUNNER_H_
 
 #include <cstdint>
 #include <optional>
@@ -10,7 +10,7 @@
 // Runs the built program as a user would: in a directory of the test's own,
 // with the date fixed by libfaketime, its standard output captured byte for
 // byte.
-namespace winglore::testing {
+namespace winglore::test {
 
 // A fresh directory under TMPDIR (or /tmp), removed with everything in it.
 class Sandbox {
@@ -148,6 +148,6 @@ class TerminalSession {
   std::string socket_;
 };
 
-}  // namespace winglore::testing
+}  // namespace winglore::test
 
-#endif  // WINGLORE_TESTS_PROGRAM_RUNNER_H_
+#endif  // WINGLORE_TESTS_SUPPORT_PROGRAM_RUNNER_H_

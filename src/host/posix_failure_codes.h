@@ -1,5 +1,5 @@
-#ifndef WINGLORE_ERRORS_POSIX_FAILURE_CODES_H_
-#define WINGLORE_ERRORS_POSIX_FAILURE_CODES_H_
+#ifndef WINGLORE_HOST_POSIX_FAILURE_CODES_H_
+#define WINGLORE_HOST_POSIX_FAILURE_CODES_H_
 
 #include "errors/error_code.h"
 #include "errors/failure.h"
@@ -25,4 +25,4 @@ ErrorCode CodeForSystemFailure(FileOperation operation,
 
 }  // namespace winglore
 
-#endif  // WINGLORE_ERRORS_POSIX_FAILURE_CODES_H_
+#endif  // WINGLORE_HOST_POSIX_FAILURE_CODES_H_

@@ -1,4 +1,4 @@
-#include "errors/posix_failure_codes.h"
+#include "host/posix_failure_codes.h"
 
 #include <cerrno>
 

@@ -1,5 +1,5 @@
-#ifndef WINGLORE_RUN_RUN_SCENARIOS_H_
-#define WINGLORE_RUN_RUN_SCENARIOS_H_
+#ifndef WINGLORE_TESTS_SUPPORT_RUN_SCENARIOS_H_
+#define WINGLORE_TESTS_SUPPORT_RUN_SCENARIOS_H_
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "host/fake_host.h"
+#include "support/fake_host.h"
 
 // For the tests that fail a run at every point: the runs they cut short, the
 // clean run each is held against, and what a cut-short run must have left.
-namespace winglore {
+namespace winglore::test {
 
 struct RunScenario {
   std::string what;
@@ -81,6 +81,6 @@ std::string FatalReportEnding(ErrorCode code, Place place);
                                                const Bulletins& after,
                                                std::string_view ending);
 
-}  // namespace winglore
+}  // namespace winglore::test
 
-#endif  // WINGLORE_RUN_RUN_SCENARIOS_H_
+#endif  // WINGLORE_TESTS_SUPPORT_RUN_SCENARIOS_H_

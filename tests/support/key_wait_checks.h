@@ -1,17 +1,17 @@
-#ifndef WINGLORE_TESTS_KEY_WAIT_CHECKS_H_
-#define WINGLORE_TESTS_KEY_WAIT_CHECKS_H_
+#ifndef WINGLORE_TESTS_SUPPORT_KEY_WAIT_CHECKS_H_
+#define WINGLORE_TESTS_SUPPORT_KEY_WAIT_CHECKS_H_
 
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "program_runner.h"
+#include "support/program_runner.h"
 
 // What the fatal report's key wait looks like on a real terminal, for the
 // probe (the program with a disk that fills when the trap closes its files)
 // built for either host. A probe command ends with "; echo EXITED:$?".
-namespace winglore::testing {
+namespace winglore::test {
 
 inline constexpr char kKeyPrompt[] = "Hit any key to return to system";
 inline constexpr char kProbeExited[] = "EXITED:0";
@@ -33,6 +33,6 @@ std::vector<std::string> ScreenLinesUpTo(const std::string& screen,
 void ExpectNoKeyWaitWhenEitherStreamIsRedirected(
     const std::function<std::string(const std::string&)>& probe_command);
 
-}  // namespace winglore::testing
+}  // namespace winglore::test
 
-#endif  // WINGLORE_TESTS_KEY_WAIT_CHECKS_H_
+#endif  // WINGLORE_TESTS_SUPPORT_KEY_WAIT_CHECKS_H_

@@ -1,10 +1,10 @@
-#ifndef WINGLORE_TESTS_RAISED_CODE_H_
-#define WINGLORE_TESTS_RAISED_CODE_H_
+#ifndef WINGLORE_TESTS_SUPPORT_RAISED_CODE_H_
+#define WINGLORE_TESTS_SUPPORT_RAISED_CODE_H_
 
 #include "errors/error_code.h"
 #include "errors/error_trap.h"
 
-namespace winglore::testing {
+namespace winglore::test {
 
 // The code `work` raised, as the trap would report it: kNoError when it
 // raised nothing.
@@ -18,6 +18,6 @@ ErrorCode RaisedCode(Work&& work) {
   return kNoError;
 }
 
-}  // namespace winglore::testing
+}  // namespace winglore::test
 
-#endif  // WINGLORE_TESTS_RAISED_CODE_H_
+#endif  // WINGLORE_TESTS_SUPPORT_RAISED_CODE_H_

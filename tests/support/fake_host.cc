@@ -1,0 +1,275 @@
+#include "support/fake_host.h"
+
+#include <algorithm>
+#include <new>
+
+#include "errors/failure.h"
+#include "host/dos_names.h"
+#include "host/file_table.h"
+
+namespace winglore::test {
+namespace {
+
+bool NoDriveExists(char /*letter*/) { return false; }
+
+std::vector<std::string_view> PartsOf(std::string_view name) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = start;
+    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    if (end > start) parts.push_back(name.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool StartsWithParts(const std::vector<std::string_view>& parts,
+                     const std::vector<std::string_view>& prefix) {
+  return parts.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), parts.begin());
+}
+
+}  // namespace
+
+// Only a host with no file open moves: the table's records stay behind.
+FakeHost::FakeHost(FakeHost&& other) noexcept
+    : raw_tail(std::move(other.raw_tail)),
+      today(other.today),
+      clock(std::move(other.clock)),
+      is_interactive(other.is_interactive),
+      console(std::move(other.console)),
+      files(std::move(other.files)),
+      events(std::move(other.events)),
+      key_waits(other.key_waits),
+      clock_reads(other.clock_reads),
+      calls(std::move(other.calls)),
+      handed_over(std::move(other.handed_over)),
+      read_sizes(std::move(other.read_sizes)),
+      armed_(std::move(other.armed_)),
+      writes_until_out_of_memory_(other.writes_until_out_of_memory_),
+      faults_(std::move(other.faults_)) {}
+
+void FakeHost::WriteConsole(std::string_view bytes) {
+  console.append(bytes);
+  events.push_back("console:" + std::string(bytes));
+}
+
+void FakeHost::SetConsoleColours(int foreground, int background, int border) {
+  events.push_back("colours:" + std::to_string(foreground) + "," +
+                   std::to_string(background) + "," + std::to_string(border));
+}
+
+void FakeHost::RestoreConsole() { events.push_back("restore"); }
+
+void FakeHost::AwaitKeyPress() {
+  ++key_waits;
+  events.push_back("key");
+}
+
+std::vector<std::string_view> FakeHost::CommandArguments() {
+  if (const auto fault =
+          BeginCall(Call::kCommandArguments, FileOperation::kOpenForReading)) {
+    if (fault->is_out_of_memory) throw std::bad_alloc();
+  }
+  return {raw_tail};
+}
+
+CalendarDate FakeHost::Today() {
+  if (const auto fault =
+          BeginCall(Call::kToday, FileOperation::kOpenForReading)) {
+    if (fault->is_out_of_memory) throw std::bad_alloc();
+  }
+  ++clock_reads;
+  return clock ? clock() : today;
+}
+
+std::optional<FakeHost::Fault> FakeHost::BeginCall(Call call,
+                                                   FileOperation operation) {
+  calls.push_back({call, operation, console.size()});
+  const auto found = faults_.find(calls.size());
+  if (found != faults_.end()) return found->second;
+  const auto armed = armed_.find(call);
+  if (armed == armed_.end()) return std::nullopt;
+  if (armed->second.calls_to_pass > 0) {
+    --armed->second.calls_to_pass;
+    return std::nullopt;
+  }
+  const Fault fault{armed->second.report};
+  armed_.erase(armed);
+  return fault;
+}
+
+void FakeHost::BeginFailingCall(Call call, FileOperation operation,
+                                bool on_character_device) {
+  if (const auto fault = BeginCall(call, operation)) {
+    if (fault->is_out_of_memory) throw std::bad_alloc();
+    RaiseReport(operation, fault->report, on_character_device);
+  }
+}
+
+std::string FakeHost::MatchName(std::string_view name,
+                                FileOperation operation) {
+  if (files.find(name) != files.end()) return std::string(name);
+  const std::vector<std::string_view> parts = PartsOf(name);
+  std::vector<std::vector<std::string_view>> keys;
+  for (const auto& [key, content] : files) keys.push_back(PartsOf(key));
+  std::vector<std::string_view> matched;
+  for (const std::string_view part : parts) {
+    matched.push_back(part);
+    const bool exists = std::any_of(
+        keys.begin(), keys.end(),
+        [&](const auto& key) { return StartsWithParts(key, matched); });
+    if (exists) continue;
+    matched.pop_back();
+    BeginFailingCall(Call::kListDirectory, operation);
+    std::optional<std::string_view> best;
+    for (const auto& key : keys) {
+      if (key.size() <= matched.size() || !StartsWithParts(key, matched)) {
+        continue;
+      }
+      const std::string_view entry = key[matched.size()];
+      if (EqualsIgnoringAsciiCase(entry, part) && (!best || entry < *best)) {
+        best = entry;
+      }
+    }
+    matched.push_back(best.value_or(part));
+  }
+  for (const auto& [key, content] : files) {
+    if (PartsOf(key) == matched) return key;
+  }
+  // A new file keeps the name as written, in the spelling of the directories
+  // that matched; a match ignoring case is as long as what it matched.
+  std::string spelled(name);
+  std::size_t position = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    position = spelled.find(parts[i], position);
+    spelled.replace(position, parts[i].size(), matched[i]);
+    position += parts[i].size();
+  }
+  return spelled;
+}
+
+SystemHandle FakeHost::OpenHandle(const std::string& name) {
+  const SystemHandle handle = next_handle_++;
+  handles_[handle].name = name;
+  return handle;
+}
+
+FileId FakeHost::OpenForReading(std::string_view name) {
+  CheckFileName(name, Place::kOpenForReading, NoDriveExists);
+  const std::string matched = MatchName(name, FileOperation::kOpenForReading);
+  const FileId id = files_.Add(matched, false);
+  try {
+    BeginFailingCall(Call::kOpenForReading, FileOperation::kOpenForReading);
+    if (files.find(matched) == files.end()) {
+      RaiseReport(FileOperation::kOpenForReading, kNoSuchFile);
+    }
+  } catch (...) {
+    files_.Release(id);
+    throw;
+  }
+  events.push_back("open:" + matched);
+  files_.Attach(id, OpenHandle(matched), false);
+  return id;
+}
+
+std::size_t FakeHost::Read(FileId id, char* buffer, std::size_t size) {
+  return files_.Read(id, buffer, size);
+}
+
+std::size_t FakeHost::ReadSome(SystemHandle handle, const OpenFileFacts& facts,
+                               char* into, std::size_t capacity) {
+  BeginFailingCall(Call::kRead, FileOperation::kRead,
+                   facts.is_character_device);
+  read_sizes.push_back(capacity);
+  Handle& file = handles_.at(handle);
+  const std::string& content = files[file.name];
+  const std::size_t count = std::min(
+      capacity, content.size() - std::min(content.size(), file.read_offset));
+  content.copy(into, count, file.read_offset);
+  file.read_offset += count;
+  return count;
+}
+
+FileId FakeHost::CreateForWriting(std::string_view name) {
+  CheckFileName(name, Place::kCreate, NoDriveExists);
+  const std::string matched = MatchName(name, FileOperation::kCreate);
+  if (files_.IsOpen(matched, std::equal_to<>()))
+    RaiseError(kFileAlreadyOpen, Place::kCreate);
+  const FileId id = files_.Add(matched, true);
+  try {
+    BeginFailingCall(Call::kCreate, FileOperation::kCreate);
+  } catch (...) {
+    files_.Release(id);
+    throw;
+  }
+  files[matched].clear();
+  handed_over[matched].clear();
+  events.push_back("create:" + matched);
+  files_.Attach(id, OpenHandle(matched), false);
+  return id;
+}
+
+void FakeHost::Take(const std::string& name, std::string_view bytes) {
+  files[name] += bytes;
+  handed_over[name] += bytes;
+  events.push_back("flush:" + name + ":" + std::to_string(bytes.size()));
+}
+
+HandOverResult FakeHost::HandOver(SystemHandle handle,
+                                  const OpenFileFacts& facts,
+                                  std::string_view bytes) {
+  const std::string& name = handles_.at(handle).name;
+  if (const auto fault = BeginCall(Call::kWrite, FileOperation::kWrite)) {
+    if (fault->takes_half) {
+      Take(name, bytes.substr(0, bytes.size() / 2));
+      return {bytes.size() / 2, kNoError};
+    }
+    if (fault->report.error == 0) return {0, kNoError};
+    return {0, CodeForReport(FileOperation::kWrite, fault->report,
+                             facts.is_character_device)};
+  }
+  Take(name, bytes);
+  return {bytes.size(), kNoError};
+}
+
+void FakeHost::Write(FileId id, std::string_view bytes) {
+  if (writes_until_out_of_memory_ > 0 && --writes_until_out_of_memory_ == 0) {
+    throw std::bad_alloc();
+  }
+  files_.Write(id, bytes);
+}
+
+void FakeHost::Close(FileId id) { files_.Close(id); }
+
+void FakeHost::CloseFileHandle(SystemHandle handle,
+                               const OpenFileFacts& facts) {
+  const std::string name = handles_.at(handle).name;
+  handles_.erase(handle);
+  BeginFailingCall(
+      Call::kClose,
+      facts.is_for_writing ? FileOperation::kClose : FileOperation::kRead,
+      facts.is_character_device);
+  events.push_back("close:" + name);
+}
+
+void FakeHost::ReleaseFileHandle(SystemHandle handle) noexcept {
+  handles_.erase(handle);
+}
+
+void FakeHost::CloseAllFiles() { files_.CloseAll(); }
+
+void FakeHost::Delete(std::string_view name) {
+  CheckFileName(name, Place::kDelete, NoDriveExists);
+  const std::string matched = MatchName(name, FileOperation::kDelete);
+  if (files_.IsOpen(matched, std::equal_to<>()))
+    RaiseError(kFileAlreadyOpen, Place::kDelete);
+  BeginFailingCall(Call::kDelete, FileOperation::kDelete);
+  const auto found = files.find(matched);
+  if (found == files.end()) RaiseReport(FileOperation::kDelete, kNoSuchFile);
+  files.erase(found);
+  events.push_back("delete:" + matched);
+}
+
+}  // namespace winglore::test
