@@ -22,7 +22,7 @@
 #include "events/day_table.h"
 #include "support/fake_host.h"
 #include "invariant.h"
-#include "run/build_texts.h"
+#include "bulletin/build_texts.h"
 #include "run/run_program.h"
 
 namespace winglore::fuzzing {

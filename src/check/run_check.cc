@@ -8,10 +8,10 @@
 #include "check/event_file_check.h"
 #include "check/wording.h"
 #include "check/year_picture.h"
-#include "errors/error_trap.h"
+#include "errors/current_failure.h"
 #include "errors/messages.h"
 #include "events/day_table.h"
-#include "run/build_texts.h"
+#include "bulletin/build_texts.h"
 
 namespace winglore {
 namespace {

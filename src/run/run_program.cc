@@ -2,9 +2,9 @@
 
 #include "bulletin/cleanup.h"
 #include "bulletin/file_frame.h"
-#include "errors/error_trap.h"
+#include "run/error_trap.h"
 #include "events/day_table.h"
-#include "run/build_texts.h"
+#include "bulletin/build_texts.h"
 #include "run/bulletin_base.h"
 #include "text/text.h"
 

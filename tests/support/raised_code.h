@@ -2,7 +2,7 @@
 #define WINGLORE_TESTS_SUPPORT_RAISED_CODE_H_
 
 #include "errors/error_code.h"
-#include "errors/error_trap.h"
+#include "errors/current_failure.h"
 
 namespace winglore::test {
 

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "errors/error_trap.h"
+#include "errors/current_failure.h"
 #include "errors/messages.h"
 #include "run/run_program.h"
 

@@ -1,20 +1,15 @@
-#ifndef WINGLORE_ERRORS_ERROR_TRAP_H_
-#define WINGLORE_ERRORS_ERROR_TRAP_H_
+#ifndef WINGLORE_RUN_ERROR_TRAP_H_
+#define WINGLORE_RUN_ERROR_TRAP_H_
 
-#include <array>
 #include <new>
 #include <string_view>
 
 #include "errors/error_code.h"
+#include "errors/current_failure.h"
 #include "errors/failure.h"
 #include "host/host.h"
 
 namespace winglore {
-
-// The failure behind the exception being handled; must be called inside a
-// catch block. Errors that are not our own Failure get their codes here:
-// memory exhaustion 14, a text operation's limit 5, anything else 51.
-Failure CurrentFailure();
 
 // The one place a raised failure is reported. Constructing it installs it;
 // it stays installed for the rest of the run. Its report needs no memory:
@@ -57,18 +52,6 @@ class ErrorTrap {
 // Installs the trap for the rest of the run: the first thing a run does.
 inline ErrorTrap InstallErrorTrap(Host& host) { return ErrorTrap(host); }
 
-// "0003:0002" for the fatal report's address, in a buffer of its own so the
-// report needs no memory.
-class PlaceText {
- public:
-  explicit PlaceText(Place place);
-  operator std::string_view() const { return {digits_.data(), kLength}; }
-
- private:
-  static constexpr std::size_t kLength = 9;
-  std::array<char, kLength + 1> digits_;  // and snprintf's NUL
-};
-
 // Ends a run whose failure could not be trapped: the wording, where it
 // happened, every file closed, and a key wait when a person is at the
 // console.
@@ -76,4 +59,4 @@ void FatalReport(Host& host, ErrorCode code, Place place);
 
 }  // namespace winglore
 
-#endif  // WINGLORE_ERRORS_ERROR_TRAP_H_
+#endif  // WINGLORE_RUN_ERROR_TRAP_H_

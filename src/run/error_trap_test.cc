@@ -1,4 +1,4 @@
-#include "errors/error_trap.h"
+#include "run/error_trap.h"
 
 #include <gtest/gtest.h>
 

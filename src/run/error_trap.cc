@@ -1,11 +1,9 @@
-#include "errors/error_trap.h"
+#include "run/error_trap.h"
 
-#include <cstdio>
 #include <new>
 
 #include "errors/memory_reserve.h"
 #include "errors/messages.h"
-#include "text/text.h"
 
 namespace winglore {
 
@@ -35,31 +33,6 @@ void ErrorTrap::Trap(ErrorCode code) {
   }
   WriteConsoleLine(host_, "Finished with error!");
   WriteConsoleLine(host_, "");
-}
-
-Failure CurrentFailure() {
-  try {
-    throw;
-  } catch (const Failure& failure) {
-    return failure;
-  } catch (const std::bad_alloc&) {
-    return Failure(kOutOfStringSpace, Place::kAllocate);
-  } catch (const TextLimitExceeded& failure) {
-    return Failure(kIllegalFunctionCall,
-                   failure.kind() == TextLimitExceeded::Kind::kTooLong
-                       ? Place::kJoinText
-                       : Place::kSubstring);
-  } catch (...) {
-    // A fault of the program's own, never a condition of its input.
-    return Failure(kInternalError, Place::kUnknown);
-  }
-}
-
-PlaceText::PlaceText(Place place) {
-  const auto value = static_cast<std::uint32_t>(place);
-  std::snprintf(digits_.data(), digits_.size(), "%04X:%04X",
-                static_cast<unsigned>(value >> 16),
-                static_cast<unsigned>(value & 0xFFFF));
 }
 
 void FatalReport(Host& host, ErrorCode code, Place place) {
