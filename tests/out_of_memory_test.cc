@@ -44,8 +44,10 @@ struct ShimRun {
   Bulletins bulletins;
 };
 
-// Runs `scenario` with the shim failing the allocations `failing` names.
-ShimRun RunFailing(const RunScenario& scenario, const std::string& failing) {
+// Runs `scenario` with the shim failing the allocations `failing` names;
+// `without_pool` also denies the run-time its emergency pool for exceptions.
+ShimRun RunFailing(const RunScenario& scenario, const std::string& failing,
+                   bool without_pool = false) {
   Sandbox sandbox;
   LayOut(scenario, sandbox.path());
   Sandbox report;
@@ -55,6 +57,8 @@ ShimRun RunFailing(const RunScenario& scenario, const std::string& failing) {
   options.preload = {ALLOCATION_SHIM};
   options.environment = {{"ALLOCATION_SHIM_FAIL", failing},
                          {"ALLOCATION_SHIM_REPORT", report.path() + "/report"}};
+  if (without_pool)
+    options.environment.push_back({"ALLOCATION_SHIM_NO_POOL", "1"});
   ShimRun run;
   run.result = RunWinglore(options);
   run.reached_the_failure = report.Exists("report");
@@ -97,6 +101,39 @@ TEST(OutOfMemory, EveryAllocationOfARunFailingEndsInTheTrap) {
                      allocations);
     }
   }
+}
+
+// The heap exhausted for good from the Nth allocation on, in a process
+// whose run-time could not have its emergency pool for exceptions at
+// start-up: raising the failure needs memory of its own, and only the
+// trap's reserve, given back as the failure is raised, can supply it.
+// Without it the run would end in std::terminate.
+TEST(OutOfMemory, AnExhaustedHeapWithoutTheRunTimesPoolEndsInTheTrap) {
+  if (kIsSanitized) GTEST_SKIP() << kSanitizedReason;
+  const std::string trap = TrapEnding(kOutOfStringSpace);
+  const std::string fatal_report =
+      FatalReportEnding(kOutOfStringSpace, Place::kAllocate);
+  const RunScenario scenario = RunScenarios().front();
+  const CleanRun clean = CleanRunOf(scenario);
+  int allocations = 0;
+  for (int n = 1;; ++n) {
+    const std::string failing = std::to_string(n) + "!";
+    SCOPED_TRACE("heap exhausted from allocation " + std::to_string(n));
+    ASSERT_LT(n, 10000) << "the run never ends without reaching N";
+    const ShimRun run = RunFailing(scenario, failing, true);
+    ASSERT_EQ(0, run.result.exit_status) << run.result.output;
+    if (!run.reached_the_failure) {
+      EXPECT_EQ(clean.console, run.result.output);
+      break;
+    }
+    ++allocations;
+    const std::string& ending =
+        run.result.output.ends_with(trap) ? trap : fatal_report;
+    ASSERT_TRUE(StoppedAtTheFailure(scenario, clean, run.result.output,
+                                    run.bulletins, ending));
+  }
+  EXPECT_GT(allocations, 0);
+  RecordProperty("allocations", allocations);
 }
 
 // A look at a directory's entries that cannot allocate, while a name is

@@ -5,7 +5,13 @@
 //
 //   ALLOCATION_SHIM_FAIL=N        the Nth malloc, calloc or realloc fails
 //   ALLOCATION_SHIM_FAIL=N+       that one and every one after it
+//   ALLOCATION_SHIM_FAIL=N!       the heap is exhausted from the Nth on: an
+//                                 allocation succeeds only out of what was
+//                                 freed since, as on a real full heap
 //   ALLOCATION_SHIM_FAIL=opendir  every allocation inside opendir fails
+//   ALLOCATION_SHIM_NO_POOL=1     before main, every allocation of 64 KiB or
+//                                 more fails: the run-time's emergency pool
+//                                 for exceptions among them
 //   ALLOCATION_SHIM_REPORT=FILE   made when the chosen allocation comes, so a
 //                                 test can tell a run that never got there
 //
@@ -14,6 +20,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +33,7 @@ extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
 void* __libc_realloc(void* block, std::size_t size);
+void __libc_free(void* block);
 }
 
 namespace {
@@ -34,6 +42,12 @@ bool is_counting = false;
 long allocations = 0;
 long failing_allocation = 0;  // 0: none
 bool fails_every_later_one = false;
+// N!: what was freed since the heap ran out, for allocations to come.
+bool is_exhausted_from_then_on = false;
+bool is_exhausted = false;
+std::size_t freed_since_exhausted = 0;
+bool fails_large_before_main = false;
+constexpr std::size_t kLargeAllocation = std::size_t{64} * 1024;
 bool fails_inside_opendir = false;
 bool is_inside_opendir = false;
 const char* report_path = nullptr;
@@ -49,9 +63,23 @@ void Report() {
   ::close(report);
 }
 
-// Whether this allocation is to fail; counts it.
-bool Fails() {
-  if (!is_counting) return false;
+// Whether this allocation of `size` bytes is to fail; counts it.
+bool Fails(std::size_t size) {
+  if (!is_counting) {
+    if (fails_large_before_main && size >= kLargeAllocation) {
+      errno = ENOMEM;
+      return true;
+    }
+    return false;
+  }
+  if (is_exhausted) {
+    if (size <= freed_since_exhausted) {
+      freed_since_exhausted -= size;
+      return false;
+    }
+    errno = ENOMEM;
+    return true;
+  }
   if (fails_inside_opendir) {
     if (!is_inside_opendir) return false;
     Report();
@@ -64,6 +92,10 @@ bool Fails() {
   }
   if (allocations == failing_allocation) {
     Report();
+    if (is_exhausted_from_then_on) {
+      is_exhausted = true;
+      return Fails(size);
+    }
   } else if (!fails_every_later_one) {
     return false;
   }
@@ -82,6 +114,14 @@ void ReadChoice() {
   char* end = nullptr;
   failing_allocation = std::strtol(choice, &end, 10);
   fails_every_later_one = *end == '+';
+  is_exhausted_from_then_on = *end == '!';
+}
+
+// Read before main, when the run-time makes its pool; getenv allocates
+// nothing.
+__attribute__((constructor)) void ReadPoolChoice() {
+  const char* no_pool = std::getenv("ALLOCATION_SHIM_NO_POOL");
+  fails_large_before_main = no_pool != nullptr && no_pool[0] == '1';
 }
 
 using Main = int (*)(int, char**, char**);
@@ -108,17 +148,24 @@ __attribute__((constructor)) void FindLibraryFunctions() {
 extern "C" {
 
 void* malloc(std::size_t size) {
-  return Fails() ? nullptr : __libc_malloc(size);
+  return Fails(size) ? nullptr : __libc_malloc(size);
 }
 
 void* calloc(std::size_t count, std::size_t size) {
-  return Fails() ? nullptr : __libc_calloc(count, size);
+  return Fails(count * size) ? nullptr : __libc_calloc(count, size);
 }
 
 void* realloc(void* block, std::size_t size) {
   // realloc(block, 0) frees, which is no allocation to fail.
-  if (size != 0 && Fails()) return nullptr;
+  if (size != 0 && Fails(size)) return nullptr;
   return __libc_realloc(block, size);
+}
+
+void free(void* block) {
+  if (is_exhausted && block != nullptr) {
+    freed_since_exhausted += ::malloc_usable_size(block);
+  }
+  __libc_free(block);
 }
 
 DIR* opendir(const char* name) {
