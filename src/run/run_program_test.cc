@@ -84,6 +84,31 @@ TEST(RunProgram, StopsAtTheFirstFailureAndRunsNoLaterPhase) {
   EXPECT_EQ(1u, host.files.size());  // the event file alone
 }
 
+// A base the 8.3 rules refuse stops the run at the first bulletin, before
+// anything is created, on every host alike.
+TEST(RunProgram, RefusesABaseAgainstTheNameRulesBeforeCreatingAnything) {
+  struct Case {
+    const char* tail;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"/D:NINELONGS", "BAD FILE NAME ERROR!"},  // nine characters
+      {"/D:A+B", "BAD FILE NAME ERROR!"},
+      {"/D:Q:OUT", "DEVICE UNAVAILABLE ERROR!"},  // a drive no host has here
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    FakeHost host = HostWithEvents(c.tail);
+    RunProgram(host);
+    EXPECT_TRUE(host.console.ends_with(std::string("Processing Events.\r\n") +
+                                       "Writing " + std::string(c.tail + 3) +
+                                       ".BBS\r\n\r\n" + c.message +
+                                       "\r\nFinished with error!\r\n\r\n"))
+        << host.console;
+    EXPECT_EQ(1u, host.files.size());  // the event file alone
+  }
+}
+
 TEST(RunProgram, KeepsThePlainBulletinWhenTheColourOneFails) {
   FakeHost roomy = HostWithEvents("/D:OUT");
   RunProgram(roomy);
