@@ -65,7 +65,7 @@ void BenchmarkWithFakeHost(benchmark::State& state, Render render) {
   const DayTable table = FullDay();
   FakeHost host;
   for (auto _ : state) {
-    WriteBulletinFile(host, kBase, ".BBS", render, table, kMasthead);
+    WriteBulletin(host, kBase, {".BBS", "Plain", render}, table, kMasthead);
     // The fake logs every call; emptying the log is part of its bookkeeping,
     // and keeps memory flat however many passes run.
     host.events.clear();

@@ -17,13 +17,13 @@
 #include <string_view>
 #include <vector>
 
+#include "bulletin/build_texts.h"
 #include "bulletin/file_frame.h"
 #include "bulletin/layouts.h"
 #include "events/day_table.h"
-#include "support/fake_host.h"
 #include "invariant.h"
-#include "bulletin/build_texts.h"
 #include "run/run_program.h"
+#include "support/fake_host.h"
 
 namespace winglore::fuzzing {
 
@@ -145,8 +145,7 @@ void CheckFile(const DayTable& table, const std::string& plain,
                const std::string& colour) {
   FakeHost host;
   const Masthead masthead{kCreditText, kBoardName};
-  WritePlainBulletin(host, "OUT", table, masthead);
-  WriteColourBulletin(host, "OUT", table, masthead);
+  WriteBulletins(host, "OUT", table, masthead);
   Expect(host.console == "Writing OUT.BBS\r\nWriting OUT.CLR\r\n",
          "the frame announces each bulletin");
   Expect(host.files["OUT.BBS"] == plain, "the plain file holds the layout");

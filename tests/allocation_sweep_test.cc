@@ -16,10 +16,10 @@
 #include <new>
 #include <string>
 
-#include "support/forwarding_host.h"
 #include "host/posix_host.h"
-#include "support/program_runner.h"
 #include "run/run_program.h"
+#include "support/forwarding_host.h"
+#include "support/program_runner.h"
 #include "support/run_scenarios.h"
 
 namespace {
@@ -188,8 +188,7 @@ TEST(AllocationSweep, EveryAllocationOfARunFailingEndsInTheTrap) {
         EXPECT_EQ(0, run.descriptors_left);
         if (!run.reached_the_failure) {
           EXPECT_EQ(clean.console, run.console);
-          EXPECT_EQ(clean.after.plain, run.bulletins.plain);
-          EXPECT_EQ(clean.after.colour, run.bulletins.colour);
+          EXPECT_EQ(clean.after, run.bulletins);
           break;
         }
         ++allocations;

@@ -87,8 +87,7 @@ TEST(OutOfMemory, EveryAllocationOfARunFailingEndsInTheTrap) {
         EXPECT_EQ(0, run.result.exit_status);
         if (!run.reached_the_failure) {
           EXPECT_EQ(clean.console, run.result.output);
-          EXPECT_EQ(clean.after.plain, run.bulletins.plain);
-          EXPECT_EQ(clean.after.colour, run.bulletins.colour);
+          EXPECT_EQ(clean.after, run.bulletins);
           break;
         }
         ++allocations;
@@ -255,8 +254,7 @@ TEST(OutOfMemory, EveryAddressSpaceLimitTheProgramStartsInEndsInTheTrap) {
     if (!Started(run)) continue;
     EXPECT_EQ(0, run.exit_status);
     if (run.output == clean.console) {
-      EXPECT_EQ(clean.after.plain, bulletins.plain);
-      EXPECT_EQ(clean.after.colour, bulletins.colour);
+      EXPECT_EQ(clean.after, bulletins);
       continue;
     }
     ++ends_in_the_trap;

@@ -1,5 +1,6 @@
 #include "bulletin/cleanup.h"
 
+#include "bulletin/bulletins.h"
 #include "text/text.h"
 
 namespace winglore {
@@ -7,8 +8,9 @@ namespace winglore {
 void DeleteBulletins(Host& host, std::string_view base, int count) {
   if (count != 0) return;
   WriteConsoleLine(host, "No Events!  Deleting Files.");
-  host.Delete(Join({base, ".BBS"}));
-  host.Delete(Join({base, ".CLR"}));
+  for (const Bulletin& bulletin : kBulletins) {
+    host.Delete(Join({base, bulletin.extension}));
+  }
 }
 
 }  // namespace winglore

@@ -7,7 +7,7 @@
 
 namespace winglore {
 
-// On a day without records, removes both bulletins again, so callers never
+// On a day without records, removes every bulletin again, so callers never
 // see an empty one or an earlier day's.
 void DeleteBulletins(Host& host, std::string_view base, int count);
 

@@ -19,28 +19,22 @@ class BulletinFileSink : public ByteSink {
 
 }  // namespace
 
-void WriteBulletinFile(Host& host, std::string_view base,
-                       std::string_view extension,
-                       void (*render)(const DayTable&, const Masthead&,
-                                      ByteSink&),
-                       const DayTable& table, const Masthead& masthead) {
-  const std::string name = Join({base, extension});
+void WriteBulletin(Host& host, std::string_view base, const Bulletin& bulletin,
+                   const DayTable& table, const Masthead& masthead) {
+  const std::string name = Join({base, bulletin.extension});
   WriteConsoleLine(host, Join({"Writing ", name}));
   BulletinFile file(host);
   file.Create(name);
   BulletinFileSink sink(file);
-  render(table, masthead, sink);
+  bulletin.render(table, masthead, sink);
   file.Close();
 }
 
-void WritePlainBulletin(Host& host, std::string_view base,
-                        const DayTable& table, const Masthead& masthead) {
-  WriteBulletinFile(host, base, ".BBS", RenderPlainBulletin, table, masthead);
-}
-
-void WriteColourBulletin(Host& host, std::string_view base,
-                         const DayTable& table, const Masthead& masthead) {
-  WriteBulletinFile(host, base, ".CLR", RenderColourBulletin, table, masthead);
+void WriteBulletins(Host& host, std::string_view base, const DayTable& table,
+                    const Masthead& masthead) {
+  for (const Bulletin& bulletin : kBulletins) {
+    WriteBulletin(host, base, bulletin, table, masthead);
+  }
 }
 
 }  // namespace winglore

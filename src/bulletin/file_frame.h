@@ -3,28 +3,21 @@
 
 #include <string_view>
 
-#include "bulletin/layouts.h"
+#include "bulletin/bulletins.h"
 #include "events/day_table.h"
 #include "host/host.h"
 
 namespace winglore {
 
-// The frame both bulletins share: the console line "Writing " + base +
+// The frame every bulletin shares: the console line "Writing " + base +
 // extension, the file created (an existing one emptied), the layout written
 // through it, and the close.
-void WriteBulletinFile(Host& host, std::string_view base,
-                       std::string_view extension,
-                       void (*render)(const DayTable&, const Masthead&,
-                                      ByteSink&),
-                       const DayTable& table, const Masthead& masthead);
+void WriteBulletin(Host& host, std::string_view base, const Bulletin& bulletin,
+                   const DayTable& table, const Masthead& masthead);
 
-// Announces and writes base + ".BBS".
-void WritePlainBulletin(Host& host, std::string_view base,
-                        const DayTable& table, const Masthead& masthead);
-
-// Announces and writes base + ".CLR".
-void WriteColourBulletin(Host& host, std::string_view base,
-                         const DayTable& table, const Masthead& masthead);
+// Each of kBulletins in turn, each closed before the next is announced.
+void WriteBulletins(Host& host, std::string_view base, const DayTable& table,
+                    const Masthead& masthead);
 
 }  // namespace winglore
 

@@ -25,8 +25,7 @@ DayTable TwoRecords() {
 TEST(FileFrame, AnnouncesCreatesFillsAndClosesEachBulletinInTurn) {
   const DayTable table = TwoRecords();
   FakeHost host;
-  WritePlainBulletin(host, "BLT\\OUT", table, kMasthead);
-  WriteColourBulletin(host, "BLT\\OUT", table, kMasthead);
+  WriteBulletins(host, "BLT\\OUT", table, kMasthead);
 
   StringSink plain;
   StringSink colour;
@@ -58,7 +57,7 @@ TEST(FileFrame, LeavesTheCreatedFileWithTheBlocksTheDiskTookWhenAWriteFails) {
   FakeHost host;
   host.ArmFailure(FakeHost::Call::kWrite, test::kNoRoom, 2);
   try {
-    WriteColourBulletin(host, "OUT", table, kMasthead);
+    WriteBulletin(host, "OUT", kColourBulletin, table, kMasthead);
     ADD_FAILURE() << "the full disk went unnoticed";
   } catch (const Failure& failure) {
     EXPECT_EQ(kDiskFull, failure.code());

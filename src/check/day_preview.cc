@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "bulletin/bulletins.h"
+
 namespace winglore {
 namespace {
 
@@ -31,14 +33,20 @@ std::string RenderDayPreview(const DayTable& table, const Masthead& masthead,
            ": winglore writes both bulletins and deletes them again "
            "(\"No Events!  Deleting Files.\").\n";
   }
-  StringSink colour;
-  RenderColourBulletin(table, masthead, colour);
-  StringSink plain;
-  RenderPlainBulletin(table, masthead, plain);
-  return "Colour bulletin of " + key +
-         " (^B and ^E stand for the bytes 0x02 and 0x05):\n" +
-         WithVisibleMarks(colour.bytes()) + "\nPlain bulletin of " + key +
-         ":\n" + WithVisibleMarks(plain.bytes());
+  // The colour bulletin first, then the plain one.
+  std::string preview;
+  for (auto bulletin = kBulletins.rbegin(); bulletin != kBulletins.rend();
+       ++bulletin) {
+    StringSink bytes;
+    bulletin->render(table, masthead, bytes);
+    const bool is_first = preview.empty();
+    preview +=
+        std::string(is_first ? "" : "\n") + std::string(bulletin->kind) +
+        " bulletin of " + key +
+        (is_first ? " (^B and ^E stand for the bytes 0x02 and 0x05)" : "") +
+        ":\n" + WithVisibleMarks(bytes.bytes());
+  }
+  return preview;
 }
 
 }  // namespace winglore

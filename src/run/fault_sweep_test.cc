@@ -91,8 +91,11 @@ const char* NameOf(Call call) {
 }
 
 Bulletins BulletinsOf(const FakeHost& host, const RunScenario& scenario) {
-  return {FakeFile(host, scenario.plain_path),
-          FakeFile(host, scenario.colour_path)};
+  Bulletins bulletins;
+  for (const std::string& path : scenario.bulletin_paths) {
+    bulletins.push_back(FakeFile(host, path));
+  }
+  return bulletins;
 }
 
 // Only the trap's closes of what was open may follow the failing call.

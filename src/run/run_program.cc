@@ -1,11 +1,11 @@
 #include "run/run_program.h"
 
+#include "bulletin/build_texts.h"
 #include "bulletin/cleanup.h"
 #include "bulletin/file_frame.h"
-#include "run/error_trap.h"
 #include "events/day_table.h"
-#include "bulletin/build_texts.h"
 #include "run/bulletin_base.h"
+#include "run/error_trap.h"
 #include "text/text.h"
 
 namespace winglore {
@@ -26,8 +26,7 @@ void RunPhases(Host& host) {
   }
   const DayTable table = LoadDayTable(host);
   const Masthead masthead{kCreditText, kBoardName};
-  WritePlainBulletin(host, base, table, masthead);
-  WriteColourBulletin(host, base, table, masthead);
+  WriteBulletins(host, base, table, masthead);
   DeleteBulletins(host, base, table.count());
   WriteConsoleLine(host, "Finished.  Normal Termination.");
   WriteConsoleLine(host, "");

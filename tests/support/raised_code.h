@@ -1,8 +1,8 @@
 #ifndef WINGLORE_TESTS_SUPPORT_RAISED_CODE_H_
 #define WINGLORE_TESTS_SUPPORT_RAISED_CODE_H_
 
-#include "errors/error_code.h"
 #include "errors/current_failure.h"
+#include "errors/error_code.h"
 
 namespace winglore::test {
 

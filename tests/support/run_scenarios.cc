@@ -7,6 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "bulletin/bulletins.h"
 #include "errors/current_failure.h"
 #include "errors/messages.h"
 #include "run/run_program.h"
@@ -70,8 +71,7 @@ std::vector<RunScenario> RunScenarios() {
        "BLT\\TODAY",
        {{"WINGLORE.DAT", DayOfRecords()}},
        {"BLT"},
-       "BLT/TODAY.BBS",
-       "BLT/TODAY.CLR"},
+       {"BLT/TODAY.BBS", "BLT/TODAY.CLR"}},
       // A directory name too long for a string's own buffer: matching it
       // allocates while the directory is being listed.
       {"the same, every name matched in another case",
@@ -81,8 +81,7 @@ std::vector<RunScenario> RunScenarios() {
         {"Bulletins-For-Today/today.bbs", "an earlier plain bulletin"},
         {"Bulletins-For-Today/today.clr", "an earlier colour bulletin"}},
        {},
-       "Bulletins-For-Today/today.bbs",
-       "Bulletins-For-Today/today.clr"},
+       {"Bulletins-For-Today/today.bbs", "Bulletins-For-Today/today.clr"}},
       {"a day without records over an earlier day's bulletins",
        "/D:BLT\\TODAY",
        "BLT\\TODAY",
@@ -90,8 +89,7 @@ std::vector<RunScenario> RunScenarios() {
         {"BLT/TODAY.BBS", "an earlier plain bulletin"},
         {"BLT/TODAY.CLR", "an earlier colour bulletin"}},
        {},
-       "BLT/TODAY.BBS",
-       "BLT/TODAY.CLR"},
+       {"BLT/TODAY.BBS", "BLT/TODAY.CLR"}},
   };
 }
 
@@ -134,7 +132,11 @@ Bulletins BulletinsIn(const RunScenario& scenario,
     if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  return {read(scenario.plain_path), read(scenario.colour_path)};
+  Bulletins bulletins;
+  for (const std::string& path : scenario.bulletin_paths) {
+    bulletins.push_back(read(path));
+  }
+  return bulletins;
 }
 
 CleanRun CleanRunOf(const RunScenario& scenario) {
@@ -146,11 +148,12 @@ CleanRun CleanRunOf(const RunScenario& scenario) {
     }
     return std::string();
   };
-  return {host.console,
-          written(scenario.plain_path),
-          written(scenario.colour_path),
-          {FakeFile(host, scenario.plain_path),
-           FakeFile(host, scenario.colour_path)}};
+  CleanRun clean{host.console, {}, {}};
+  for (const std::string& path : scenario.bulletin_paths) {
+    clean.written.push_back(written(path));
+    clean.after.push_back(FakeFile(host, path));
+  }
+  return clean;
 }
 
 std::string TrapEnding(ErrorCode code) {
@@ -189,11 +192,14 @@ std::string FatalReportEnding(ErrorCode code, Place place) {
   const auto shows = [shown](const std::string& line) {
     return shown.find(line + "\r\n") != std::string_view::npos;
   };
-  const bool plain_begun = shows("Writing " + scenario.base + ".BBS");
-  const bool colour_begun = shows("Writing " + scenario.base + ".CLR");
   const bool cleanup_begun = shows("No Events!  Deleting Files.");
-  const Bulletins before = {ScenarioFile(scenario, scenario.plain_path),
-                            ScenarioFile(scenario, scenario.colour_path)};
+  // Whether the run got as far as announcing bulletin `i` (the clean-up
+  // after the last).
+  const auto begun = [&](std::size_t i) {
+    if (i == kBulletins.size()) return cleanup_begun;
+    return shows("Writing " + scenario.base +
+                 std::string(kBulletins[i].extension));
+  };
 
   // The old bytes while the failure came before the file was emptied.
   const auto is_being_written = [](const std::optional<std::string>& actual,
@@ -201,39 +207,35 @@ std::string FatalReportEnding(ErrorCode code, Place place) {
                                    const std::string& written) {
     return actual == old || (actual && written.starts_with(*actual));
   };
-  const auto check = [&](const char* which, bool begun, bool next_begun,
-                         const std::optional<std::string>& actual,
-                         const std::optional<std::string>& old,
-                         const std::string& written) -> std::string {
+  for (std::size_t i = 0; i < kBulletins.size(); ++i) {
+    const std::optional<std::string>& actual = after[i];
+    const std::optional<std::string> old =
+        ScenarioFile(scenario, scenario.bulletin_paths[i]);
+    const std::string& written = clean.written[i];
     bool fits = false;
-    if (!begun) {
+    if (!begun(i)) {
       fits = actual == old;
-    } else if (!next_begun) {
+    } else if (!begun(i + 1)) {
       fits = is_being_written(actual, old, written);
     } else if (!cleanup_begun) {
       fits = actual == written;
     } else {
       fits = !actual || actual == written;
     }
-    if (fits) return {};
-    return std::string(which) + " bulletin holds " + Shown(actual) +
-           "; before the run " + Shown(old) + ", the clean run wrote " +
-           Shown(written);
-  };
-  for (const std::string& wrong :
-       {check("the plain", plain_begun, colour_begun, after.plain, before.plain,
-              clean.plain_written),
-        check("the colour", colour_begun, cleanup_begun, after.colour,
-              before.colour, clean.colour_written)}) {
-    if (!wrong.empty()) return ::testing::AssertionFailure() << wrong;
+    if (!fits) {
+      return ::testing::AssertionFailure()
+             << kBulletins[i].kind << " bulletin holds " << Shown(actual)
+             << "; before the run " << Shown(old) << ", the clean run wrote "
+             << Shown(written);
+    }
+    // The clean-up deletes them in the order they were written.
+    if (cleanup_begun && i > 0 && after[i - 1] && !actual) {
+      return ::testing::AssertionFailure()
+             << kBulletins[i].kind << " bulletin went before the "
+             << kBulletins[i - 1].kind << " one";
+    }
   }
-  if (after.plain && !after.colour && cleanup_begun) {
-    return ::testing::AssertionFailure()
-           << "the colour bulletin went before the plain one";
-  }
-  if (shows("Finished.  Normal Termination.") &&
-      !(after.plain == clean.after.plain &&
-        after.colour == clean.after.colour)) {
+  if (shows("Finished.  Normal Termination.") && after != clean.after) {
     return ::testing::AssertionFailure()
            << "a run that finished left other bulletins than the clean run";
   }

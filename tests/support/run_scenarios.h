@@ -23,9 +23,9 @@ struct RunScenario {
   // files do not imply.
   std::vector<std::pair<std::string, std::string>> files;
   std::vector<std::string> directories;
-  // Where the bulletins stand or will stand.
-  std::string plain_path;
-  std::string colour_path;
+  // Where the bulletins stand or will stand, one for each of kBulletins in
+  // its order.
+  std::vector<std::string> bulletin_paths;
 };
 
 // A day with records that fill several buffers, into fresh bulletins; the
@@ -36,10 +36,9 @@ std::vector<RunScenario> RunScenarios();
 // The scenario's files in a fake host, its argument as the command line.
 FakeHost FakeHostFor(const RunScenario& scenario);
 
-struct Bulletins {
-  std::optional<std::string> plain;  // none when the file is not there
-  std::optional<std::string> colour;
-};
+// What each of kBulletins holds, in its order; none when the file is not
+// there.
+using Bulletins = std::vector<std::optional<std::string>>;
 
 // What a file of `path` holds in a fake host, whichever separators its key
 // uses.
@@ -55,8 +54,8 @@ Bulletins BulletinsIn(const RunScenario& scenario,
 
 struct CleanRun {
   std::string console;
-  std::string plain_written;  // every byte the run gave the bulletin
-  std::string colour_written;
+  // Every byte the run gave each bulletin.
+  std::vector<std::string> written;
   Bulletins after;
 };
 
