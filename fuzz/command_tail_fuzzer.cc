@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "support/fake_host.h"
 #include "invariant.h"
 #include "run/bulletin_base.h"
+#include "support/fake_host.h"
 #include "text/text.h"
 
 namespace winglore::fuzzing {

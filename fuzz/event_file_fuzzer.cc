@@ -28,8 +28,8 @@
 #include "events/day_table.h"
 #include "events/event_record.h"
 #include "events/line_reader.h"
-#include "support/fake_host.h"
 #include "invariant.h"
+#include "support/fake_host.h"
 #include "text/text.h"
 
 namespace winglore::fuzzing {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "bulletin/build_texts.h"
 #include "check/check_options.h"
 #include "check/day_preview.h"
 #include "check/event_file_check.h"
@@ -11,7 +12,6 @@
 #include "errors/current_failure.h"
 #include "errors/messages.h"
 #include "events/day_table.h"
-#include "bulletin/build_texts.h"
 
 namespace winglore {
 namespace {

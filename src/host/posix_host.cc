@@ -17,8 +17,8 @@
 
 #include "errors/error_code.h"
 #include "errors/failure.h"
-#include "host/posix_failure_codes.h"
 #include "host/dos_names.h"
+#include "host/posix_failure_codes.h"
 #include "host/system_host.h"
 
 namespace winglore {

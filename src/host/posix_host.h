@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/posix_failure_codes.h"
 #include "host/file_table.h"
 #include "host/host.h"
+#include "host/posix_failure_codes.h"
 
 namespace winglore {
 

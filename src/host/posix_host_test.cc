@@ -85,9 +85,8 @@ TEST_F(PosixHostTest, HandsBytesOverOneFullBufferAtATime) {
 
 TEST_F(PosixHostTest, RefusesASecondOpenOfTheSameFile) {
   const FileId file = host_.CreateForWriting(Path("OUT.BBS"));
-  EXPECT_EQ(kFileAlreadyOpen, test::RaisedCode([&] {
-              host_.CreateForWriting(Path("out.bbs"));
-            }));
+  EXPECT_EQ(kFileAlreadyOpen,
+            test::RaisedCode([&] { host_.CreateForWriting(Path("out.bbs")); }));
   EXPECT_EQ(kFileAlreadyOpen,
             test::RaisedCode([&] { host_.Delete(Path("OUT.BBS")); }));
   host_.CloseAllFiles();
@@ -104,9 +103,8 @@ TEST_F(PosixHostTest, KeepsAFileWithoutWriteBits) {
   fs::permissions(Path("OUT.BBS"), fs::perms::owner_read |
                                        fs::perms::group_read |
                                        fs::perms::others_read);
-  EXPECT_EQ(kPathFileAccessError, test::RaisedCode([&] {
-              host_.CreateForWriting(Path("OUT.BBS"));
-            }));
+  EXPECT_EQ(kPathFileAccessError,
+            test::RaisedCode([&] { host_.CreateForWriting(Path("OUT.BBS")); }));
   EXPECT_EQ(kPathFileAccessError,
             test::RaisedCode([&] { host_.Delete(Path("OUT.BBS")); }));
   EXPECT_EQ("old", Read("OUT.BBS"));

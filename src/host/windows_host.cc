@@ -9,9 +9,9 @@
 
 #include "errors/error_code.h"
 #include "errors/failure.h"
-#include "host/windows_failure_codes.h"
 #include "host/dos_names.h"
 #include "host/system_host.h"
+#include "host/windows_failure_codes.h"
 
 namespace winglore {
 namespace {

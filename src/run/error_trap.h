@@ -4,8 +4,8 @@
 #include <new>
 #include <string_view>
 
-#include "errors/error_code.h"
 #include "errors/current_failure.h"
+#include "errors/error_code.h"
 #include "errors/failure.h"
 #include "host/host.h"
 
