@@ -1,0 +1,235 @@
+// Preloaded into the built program by the file-call sweep: makes one chosen
+// call of the C library's file calls fail with the errno a test gives, as
+// the kernel would report it, and can log every such call. Counting starts
+// with main, and the console's descriptors (0 to 2) are not counted: a
+// console write that fails goes unnoticed by design.
+//
+//   FILE_CALL_SHIM_FAIL=KIND:N:ERRNO  the Nth call of KIND fails with ERRNO
+//   FILE_CALL_SHIM_TRACE=FILE         each counted call, one line each:
+//                                     "KIND N" and, for open, its flags and
+//                                     descriptor, for close its descriptor
+//
+// KIND is one of open, read, write, close, unlink, opendir, readdir, stat
+// (stat, lstat and fstat alike). glibc's 64-bit names of the same calls are
+// the same kinds. Nothing here allocates, and the C++ library is not used.
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+enum Kind {
+  kOpen,
+  kRead,
+  kWrite,
+  kClose,
+  kUnlink,
+  kOpenDir,
+  kReadDir,
+  kStat,
+  kKinds
+};
+constexpr const char* kKindNames[kKinds] = {
+    "open", "read", "write", "close", "unlink", "opendir", "readdir", "stat"};
+
+bool is_counting = false;
+long counts[kKinds] = {};
+int failing_kind = -1;
+long failing_number = 0;
+int failing_errno = 0;
+int trace = -1;
+
+void Trace(const char* text) {
+  if (trace < 0) return;
+  ::syscall(SYS_write, trace, text, std::strlen(text));
+}
+
+// Counts a call of `kind`; true when it is the one to fail, with errno set.
+bool Fails(Kind kind, const char* detail = "") {
+  if (!is_counting) return false;
+  const long number = ++counts[kind];
+  if (trace >= 0) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%s %ld%s\n", kKindNames[kind], number,
+                  detail);
+    Trace(line);
+  }
+  if (kind != failing_kind || number != failing_number) return false;
+  errno = failing_errno;
+  return true;
+}
+
+void ReadChoice() {
+  if (const char* path = std::getenv("FILE_CALL_SHIM_TRACE")) {
+    trace = static_cast<int>(
+        ::syscall(SYS_openat, AT_FDCWD, path,
+                  O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+  }
+  const char* choice = std::getenv("FILE_CALL_SHIM_FAIL");
+  if (choice == nullptr) return;
+  const char* colon = std::strchr(choice, ':');
+  if (colon == nullptr) return;
+  for (int kind = 0; kind < kKinds; ++kind) {
+    const std::size_t length = std::strlen(kKindNames[kind]);
+    if (static_cast<std::size_t>(colon - choice) == length &&
+        std::strncmp(choice, kKindNames[kind], length) == 0) {
+      failing_kind = kind;
+    }
+  }
+  char* end = nullptr;
+  failing_number = std::strtol(colon + 1, &end, 10);
+  if (*end == ':')
+    failing_errno = static_cast<int>(std::strtol(end + 1, nullptr, 10));
+}
+
+template <typename Function>
+Function Next(const char* name) {
+  return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+using Main = int (*)(int, char**, char**);
+Main program_main = nullptr;
+
+int CountingMain(int argc, char** argv, char** environment) {
+  ReadChoice();
+  is_counting = true;
+  const int status = program_main(argc, argv, environment);
+  is_counting = false;
+  return status;
+}
+
+int OpenCounted(const char* symbol, const char* path, int flags, mode_t mode) {
+  using Open = int (*)(const char*, int, ...);
+  static Open next = Next<Open>(symbol);
+  char detail[48];
+  std::snprintf(detail, sizeof detail, " flags=%d", flags);
+  if (Fails(kOpen, detail)) return -1;
+  const int descriptor = next(path, flags, mode);
+  if (trace >= 0 && is_counting) {
+    char line[48];
+    std::snprintf(line, sizeof line, "opened %d\n", descriptor);
+    Trace(line);
+  }
+  return descriptor;
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
+  return OpenCounted("open", path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
+  return OpenCounted("open64", path, flags, mode);
+}
+
+ssize_t read(int descriptor, void* buffer, size_t size) {
+  using Read = ssize_t (*)(int, void*, size_t);
+  static Read next = Next<Read>("read");
+  if (descriptor > 2 && Fails(kRead)) return -1;
+  return next(descriptor, buffer, size);
+}
+
+ssize_t write(int descriptor, const void* buffer, size_t size) {
+  using Write = ssize_t (*)(int, const void*, size_t);
+  static Write next = Next<Write>("write");
+  if (descriptor > 2 && Fails(kWrite)) return -1;
+  return next(descriptor, buffer, size);
+}
+
+int close(int descriptor) {
+  using Close = int (*)(int);
+  static Close next = Next<Close>("close");
+  if (descriptor > 2 && descriptor != trace) {
+    char detail[32];
+    std::snprintf(detail, sizeof detail, " fd=%d", descriptor);
+    if (Fails(kClose, detail)) {
+      // The descriptor is gone all the same, as after a failed close.
+      next(descriptor);
+      return -1;
+    }
+  }
+  return next(descriptor);
+}
+
+int unlink(const char* path) {
+  using Unlink = int (*)(const char*);
+  static Unlink next = Next<Unlink>("unlink");
+  if (Fails(kUnlink)) return -1;
+  return next(path);
+}
+
+DIR* opendir(const char* path) {
+  using OpenDir = DIR* (*)(const char*);
+  static OpenDir next = Next<OpenDir>("opendir");
+  if (Fails(kOpenDir)) return nullptr;
+  return next(path);
+}
+
+dirent* readdir(DIR* listing) {
+  using ReadDir = dirent* (*)(DIR*);
+  static ReadDir next = Next<ReadDir>("readdir");
+  if (Fails(kReadDir)) return nullptr;
+  return next(listing);
+}
+
+dirent64* readdir64(DIR* listing) {
+  using ReadDir = dirent64* (*)(DIR*);
+  static ReadDir next = Next<ReadDir>("readdir64");
+  if (Fails(kReadDir)) return nullptr;
+  return next(listing);
+}
+
+#define WINGLORE_STAT_CALL(name, Status, First)  \
+  int name(First first, struct Status* status) { \
+    using Call = int (*)(First, struct Status*); \
+    static Call next = Next<Call>(#name);        \
+    if (Fails(kStat)) return -1;                 \
+    return next(first, status);                  \
+  }
+WINGLORE_STAT_CALL(stat, stat, const char*)
+WINGLORE_STAT_CALL(lstat, stat, const char*)
+WINGLORE_STAT_CALL(fstat, stat, int)
+WINGLORE_STAT_CALL(stat64, stat64, const char*)
+WINGLORE_STAT_CALL(lstat64, stat64, const char*)
+WINGLORE_STAT_CALL(fstat64, stat64, int)
+#undef WINGLORE_STAT_CALL
+
+// The C library's entry to main: wrapped, to start counting with main.
+using StartMain = int (*)(Main, int, char**, void (*)(), void (*)(), void (*)(),
+                          void*);
+int __libc_start_main(Main main, int argc, char** argv, void (*init)(),
+                      void (*fini)(), void (*loader_fini)(), void* stack_end) {
+  program_main = main;
+  const auto library_start = Next<StartMain>("__libc_start_main");
+  return library_start(CountingMain, argc, argv, init, fini, loader_fini,
+                       stack_end);
+}
+
+}  // extern "C"
