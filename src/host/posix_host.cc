@@ -17,6 +17,7 @@
 
 #include "errors/error_code.h"
 #include "errors/failure.h"
+#include "host/case_match.h"
 #include "host/dos_names.h"
 #include "host/posix_failure_codes.h"
 #include "host/system_host.h"
@@ -62,38 +63,47 @@ struct DirectoryCloser {
   void operator()(DIR* listing) const { ::closedir(listing); }
 };
 
-std::optional<std::string> EntryMatchingCase(const std::string& directory,
-                                             std::string_view part,
-                                             FileOperation operation) {
-  const std::unique_ptr<DIR, DirectoryCloser> listing(
-      ::opendir(directory.empty() ? "." : directory.c_str()));
-  if (listing == nullptr) {
-    // A missing directory holds no match; the operation itself then tells
-    // that the path is not there.
-    if (!MeansNoSuchEntry(errno)) RaiseSystemFailure(operation, {errno});
-    return std::nullopt;
-  }
-  std::optional<std::string> best;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(listing.get());
-    if (entry == nullptr) break;
-    const std::string_view entry_name = entry->d_name;
-    if (EqualsIgnoringAsciiCase(entry_name, part) &&
-        (!best || entry_name < *best)) {
-      best = std::string(entry_name);
-    }
-  }
-  if (errno != 0) RaiseSystemFailure(operation, {errno});
-  return best;
-}
+// The real file system's side of matching a name's case.
+class PosixDirectoryLook final : public DirectoryLook {
+ public:
+  explicit PosixDirectoryLook(FileOperation operation)
+      : operation_(operation) {}
 
-bool Exists(const std::string& path, FileOperation operation) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) == 0) return true;
-  if (!MeansNoSuchEntry(errno)) RaiseSystemFailure(operation, {errno});
-  return false;
-}
+  bool Exists(const std::string& path) override {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0) return true;
+    if (!MeansNoSuchEntry(errno)) RaiseSystemFailure(operation_, {errno});
+    return false;
+  }
+
+  std::optional<std::string> EntryMatching(const std::string& directory,
+                                           std::string_view part) override {
+    const std::unique_ptr<DIR, DirectoryCloser> listing(
+        ::opendir(directory.empty() ? "." : directory.c_str()));
+    if (listing == nullptr) {
+      // A missing directory holds no match; the operation itself then tells
+      // that the path is not there.
+      if (!MeansNoSuchEntry(errno)) RaiseSystemFailure(operation_, {errno});
+      return std::nullopt;
+    }
+    std::optional<std::string> best;
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(listing.get());
+      if (entry == nullptr) break;
+      const std::string_view entry_name = entry->d_name;
+      if (EqualsIgnoringAsciiCase(entry_name, part) &&
+          (!best || entry_name < *best)) {
+        best = std::string(entry_name);
+      }
+    }
+    if (errno != 0) RaiseSystemFailure(operation_, {errno});
+    return best;
+  }
+
+ private:
+  FileOperation operation_;
+};
 
 bool NoDriveExists(char /*letter*/) { return false; }
 
@@ -127,30 +137,8 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
 }  // namespace
 
 std::string MatchExistingCase(std::string_view name, FileOperation operation) {
-  std::string path;
-  std::size_t position = 0;
-  if (!name.empty() && IsSeparator(name.front())) {
-    // Appended rather than assigned: GCC 12 at -O3 reports a false overlap
-    // (-Wrestrict) for the assignment of a literal here.
-    path += '/';
-    while (position < name.size() && IsSeparator(name[position])) ++position;
-  }
-  while (position < name.size()) {
-    std::size_t end = position;
-    while (end < name.size() && !IsSeparator(name[end])) ++end;
-    const std::string_view part = name.substr(position, end - position);
-    std::string candidate = path + std::string(part);
-    if (!part.empty() && part != "." && part != ".." &&
-        !Exists(candidate, operation)) {
-      if (auto entry = EntryMatchingCase(path, part, operation)) {
-        candidate = path + *entry;
-      }
-    }
-    path = std::move(candidate);
-    if (end < name.size()) path += '/';
-    position = end + 1;
-  }
-  return path;
+  PosixDirectoryLook look(operation);
+  return MatchExistingCase(name, look);
 }
 
 Host& SystemHost(int argc, const char* const* argv) {

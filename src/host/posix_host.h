@@ -13,12 +13,9 @@
 
 namespace winglore {
 
-// Finds the existing spelling of a name on a file system that tells case
-// apart. Each part of the name (split at \ or /) that does not exist as
-// written is matched against its directory's entries ignoring ASCII case,
-// the first match in byte order winning; parts that match nothing stay as
-// written. Separators come back as /. A look-up that fails for any reason
-// but a missing entry raises that failure as `operation`'s.
+// The existing spelling of `name` on this file system, matched ignoring
+// case as MatchExistingCase (host/case_match.h) does. A look that fails for
+// any reason but a missing entry raises that failure as `operation`'s.
 std::string MatchExistingCase(std::string_view name, FileOperation operation);
 
 class PosixHost : public Host, private FileCalls {
