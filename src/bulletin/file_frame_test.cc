@@ -31,20 +31,21 @@ TEST(FileFrame, AnnouncesCreatesFillsAndClosesEachBulletinInTurn) {
   StringSink colour;
   RenderPlainBulletin(table, kMasthead, plain);
   RenderColourBulletin(table, kMasthead, colour);
-  EXPECT_EQ(plain.bytes(), host.files["BLT\\OUT.BBS"]);
-  EXPECT_EQ(colour.bytes(), host.files["BLT\\OUT.CLR"]);
+  EXPECT_EQ(plain.bytes(), host.files["BLT/OUT.BBS"]);
+  EXPECT_EQ(colour.bytes(), host.files["BLT/OUT.CLR"]);
   EXPECT_EQ("Writing BLT\\OUT.BBS\r\nWriting BLT\\OUT.CLR\r\n", host.console);
   // Each bulletin is announced before it is made, and closed before the next
-  // one is announced.
+  // one is announced. The host spells the name it made with its own
+  // separator.
   const std::vector<std::string> expected = {
       "console:Writing BLT\\OUT.BBS\r\n",
-      "create:BLT\\OUT.BBS",
-      "flush:BLT\\OUT.BBS:" + std::to_string(plain.bytes().size()),
-      "close:BLT\\OUT.BBS",
+      "create:BLT/OUT.BBS",
+      "flush:BLT/OUT.BBS:" + std::to_string(plain.bytes().size()),
+      "close:BLT/OUT.BBS",
       "console:Writing BLT\\OUT.CLR\r\n",
-      "create:BLT\\OUT.CLR",
-      "flush:BLT\\OUT.CLR:" + std::to_string(colour.bytes().size()),
-      "close:BLT\\OUT.CLR",
+      "create:BLT/OUT.CLR",
+      "flush:BLT/OUT.CLR:" + std::to_string(colour.bytes().size()),
+      "close:BLT/OUT.CLR",
   };
   EXPECT_EQ(expected, host.events);
 }

@@ -21,9 +21,9 @@ class DirectoryLook {
 };
 
 // Finds the existing spelling of a name. Each part of the name (split at
-// either separator) that does not exist as written is matched against its directory's
-// entries ignoring ASCII case; parts that match nothing stay as written.
-// Separators come back as /.
+// either separator) that does not exist as written is matched against its
+// directory's entries ignoring ASCII case; parts that match nothing stay as
+// written. Separators come back as /.
 std::string MatchExistingCase(std::string_view name, DirectoryLook& look);
 
 }  // namespace winglore

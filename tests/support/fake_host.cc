@@ -4,6 +4,7 @@
 #include <new>
 
 #include "errors/failure.h"
+#include "host/case_match.h"
 #include "host/dos_names.h"
 #include "host/file_table.h"
 
@@ -108,46 +109,55 @@ void FakeHost::BeginFailingCall(Call call, FileOperation operation,
   }
 }
 
-std::string FakeHost::MatchName(std::string_view name,
-                                FileOperation operation) {
-  if (files.find(name) != files.end()) return std::string(name);
-  const std::vector<std::string_view> parts = PartsOf(name);
-  std::vector<std::vector<std::string_view>> keys;
-  for (const auto& [key, content] : files) keys.push_back(PartsOf(key));
-  std::vector<std::string_view> matched;
-  for (const std::string_view part : parts) {
-    matched.push_back(part);
-    const bool exists = std::any_of(
-        keys.begin(), keys.end(),
-        [&](const auto& key) { return StartsWithParts(key, matched); });
-    if (exists) continue;
-    matched.pop_back();
-    BeginFailingCall(Call::kListDirectory, operation);
+// The map's side of matching a name's case: the keys, split into parts,
+// stand for the entries and the directories they imply.
+class FakeHost::Look final : public DirectoryLook {
+ public:
+  Look(FakeHost& host, FileOperation operation)
+      : host_(host), operation_(operation) {
+    for (const auto& [key, content] : host.files) keys_.push_back(PartsOf(key));
+  }
+
+  bool Exists(const std::string& path) override {
+    const std::vector<std::string_view> parts = PartsOf(path);
+    return std::any_of(keys_.begin(), keys_.end(), [&](const auto& key) {
+      return StartsWithParts(key, parts);
+    });
+  }
+
+  std::optional<std::string> EntryMatching(const std::string& directory,
+                                           std::string_view part) override {
+    host_.BeginFailingCall(Call::kListDirectory, operation_);
+    const std::vector<std::string_view> parts = PartsOf(directory);
     std::optional<std::string_view> best;
-    for (const auto& key : keys) {
-      if (key.size() <= matched.size() || !StartsWithParts(key, matched)) {
-        continue;
-      }
-      const std::string_view entry = key[matched.size()];
+    for (const auto& key : keys_) {
+      if (key.size() <= parts.size() || !StartsWithParts(key, parts)) continue;
+      const std::string_view entry = key[parts.size()];
       if (EqualsIgnoringAsciiCase(entry, part) && (!best || entry < *best)) {
         best = entry;
       }
     }
-    matched.push_back(best.value_or(part));
+    if (!best) return std::nullopt;
+    return std::string(*best);
   }
+
+ private:
+  FakeHost& host_;
+  FileOperation operation_;
+  std::vector<std::vector<std::string_view>> keys_;
+};
+
+std::string FakeHost::MatchName(std::string_view name,
+                                FileOperation operation) {
+  Look look(*this, operation);
+  const std::string matched = MatchExistingCase(name, look);
+  // A file that is there keeps the key it was stored under, whichever
+  // separators that has.
+  const std::vector<std::string_view> parts = PartsOf(matched);
   for (const auto& [key, content] : files) {
-    if (PartsOf(key) == matched) return key;
+    if (PartsOf(key) == parts) return key;
   }
-  // A new file keeps the name as written, in the spelling of the directories
-  // that matched; a match ignoring case is as long as what it matched.
-  std::string spelled(name);
-  std::size_t position = 0;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    position = spelled.find(parts[i], position);
-    spelled.replace(position, parts[i].size(), matched[i]);
-    position += parts[i].size();
-  }
-  return spelled;
+  return matched;
 }
 
 SystemHandle FakeHost::OpenHandle(const std::string& name) {

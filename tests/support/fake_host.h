@@ -19,9 +19,10 @@ namespace winglore::test {
 // Files live in a map, the clock is set by the test, and a failure the test
 // picks is injected as the system would report it (SystemReport), for the
 // build's own table to turn into a code. Names are matched to the map's keys
-// as a file system that tells case apart is: the exact spelling first, then
-// part by part ignoring case, each look at a directory's entries a call of
-// its own. No drive letter names a drive.
+// as the POSIX host matches them (MatchExistingCase), each look at a
+// directory's entries a call of its own, so a name comes back with / between
+// its parts; a file already there keeps the key it is stored under. No
+// drive letter names a drive.
 class FakeHost : public Host, private FileCalls {
  public:
   // The calls that can fail. kWrite is a hand-over of a full buffer or of a
@@ -122,6 +123,7 @@ class FakeHost : public Host, private FileCalls {
     SystemReport report;
     int calls_to_pass;
   };
+  class Look;
 
   std::size_t ReadSome(SystemHandle handle, const OpenFileFacts& facts,
                        char* into, std::size_t capacity) override;
