@@ -23,12 +23,6 @@
 namespace winglore::test {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kIsSanitized = true;
-#else
-constexpr bool kIsSanitized = false;
-#endif
-
 // One counted call of a clean run, as the shim logged it.
 struct FileCall {
   std::string kind;
@@ -188,10 +182,6 @@ ShimRun RunWithShim(const RunScenario& scenario, const std::string& failing) {
 }
 
 TEST(FileCallSweep, EachFileCallFailingEndsInTheCodeOfItsErrno) {
-  if (kIsSanitized) {
-    GTEST_SKIP() << "a sanitizer's runtime makes file calls of its own "
-                    "under the shim";
-  }
   int runs = 0;
   for (const RunScenario& scenario : RunScenarios()) {
     SCOPED_TRACE(scenario.what);
