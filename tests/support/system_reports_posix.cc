@@ -69,8 +69,11 @@ std::vector<ReportRow> ReportRowsFor(FileOperation operation) {
       break;
     case FileOperation::kWrite:
     case FileOperation::kClose:
-      add({{"no reason (a short write)", {0}, 61},
-           {"ENOSPC", {ENOSPC}, 61},
+      // A write that took nothing and told no reason: the disk is full.
+      if (operation == FileOperation::kWrite) {
+        add({{"no reason (a short write)", {0}, 61}});
+      }
+      add({{"ENOSPC", {ENOSPC}, 61},
            {"EDQUOT", {EDQUOT}, 61},
            {"EFBIG", {EFBIG}, 61},
            {"EIO", {EIO}, 25},

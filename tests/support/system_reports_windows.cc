@@ -59,8 +59,11 @@ std::vector<ReportRow> ReportRowsFor(FileOperation operation) {
       break;
     case FileOperation::kWrite:
     case FileOperation::kClose:
-      add({{"no reason (a short write)", {0}, 61},
-           {"ERROR_DISK_FULL", {ERROR_DISK_FULL}, 61},
+      // A write that took nothing and told no reason: the disk is full.
+      if (operation == FileOperation::kWrite) {
+        add({{"no reason (a short write)", {0}, 61}});
+      }
+      add({{"ERROR_DISK_FULL", {ERROR_DISK_FULL}, 61},
            {"ERROR_HANDLE_DISK_FULL", {ERROR_HANDLE_DISK_FULL}, 61},
            {"ERROR_ACCESS_DENIED", {ERROR_ACCESS_DENIED}, 75}});
       break;
