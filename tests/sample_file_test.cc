@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace winglore::testing {
+namespace winglore::test {
 namespace {
 
 const std::string kSamplePath = SAMPLE_EVENT_FILE;
@@ -173,4 +173,4 @@ TEST(SampleSources, HaveARowForEveryEventInFileOrder) {
 }
 
 }  // namespace
-}  // namespace winglore::testing
+}  // namespace winglore::test
