@@ -3,14 +3,10 @@
 #include <array>
 
 #include "events/day_table.h"
+#include "events/event_record.h"
 #include "text/text.h"
 
 namespace winglore {
-namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
 
 int DaysInMonth(int month) {
   constexpr std::array<int, 12> kDays = {31, 29, 31, 30, 31, 30,
@@ -24,10 +20,7 @@ bool IsDayOfYear(int month, int day) {
 }
 
 std::optional<MonthDay> ParseDayKey(std::string_view text) {
-  if (text.size() != 5 || text[2] != '-') return std::nullopt;
-  for (std::size_t i : {0, 1, 3, 4}) {
-    if (!IsDigit(text[i])) return std::nullopt;
-  }
+  if (!HasDayKeyShape(text)) return std::nullopt;
   const MonthDay day{(text[0] - '0') * 10 + (text[1] - '0'),
                      (text[3] - '0') * 10 + (text[4] - '0')};
   if (!IsDayOfYear(day.month, day.day)) return std::nullopt;
@@ -36,7 +29,8 @@ std::optional<MonthDay> ParseDayKey(std::string_view text) {
 
 std::string DayKeyText(MonthDay day) {
   // Formed as the program forms today's key; the year plays no part in it.
-  return std::string(Mid(DateText({2000, day.month, day.day}), 1, 5));
+  return std::string(
+      Mid(DateText({2000, day.month, day.day}), kDayKeyColumn, kDayKeyLength));
 }
 
 }  // namespace winglore

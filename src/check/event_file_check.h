@@ -5,41 +5,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "check/day_key.h"
+#include "check/input_tap.h"
+#include "check/report_writer.h"
+#include "events/day_table.h"
 #include "events/line_reader.h"
-#include "host/host.h"
 
 namespace winglore {
-
-// The event file a check reads: a path as the user named it, or the
-// program's own WINGLORE.DAT in the current directory, found as the program
-// finds it.
-class EventFileSource {
- public:
-  EventFileSource() = default;
-  explicit EventFileSource(std::string path) : path_(std::move(path)) {}
-
-  // How reports name the file.
-  std::string Label() const;
-  void OpenLines(LineReader& reader) const;
-  FileId OpenBytes(Host& host) const;
-
- private:
-  std::optional<std::string> path_;
-};
-
-enum class Severity { kNote, kWarning, kError };
-
-// One problem of one line: an error when the program will get the line wrong
-// or never show it, a warning when it shows the line, but likely not as its
-// author meant, a note when it works as meant and only some years skip it.
-struct Finding {
-  long line = 0;  // counted as the program reads lines, from 1
-  Severity severity = Severity::kWarning;
-  std::string reason;
-};
 
 // The lines of each day of the year, continuations included, as the program
 // will find them, past the 30 it keeps too.
@@ -52,19 +25,62 @@ class YearTally {
   std::array<int, kDaySlots> lines_{};
 };
 
-struct EventFileReport {
-  std::vector<Finding> findings;
-  YearTally tally;
-  long lines_read = 0;
-  // False when a line stopped the reading, as it stops every run.
-  bool is_complete = true;
+// Follows the event file line by line as the program reads it, and reports
+// each problem at once through `report`: an error when the program will get
+// a line wrong or never show it, a warning when it shows the line, but
+// likely not as its author meant, a note when it works as meant and only
+// some years skip it. Holds nothing per line, so any file takes the same
+// memory.
+class EventFileChecker {
+ public:
+  // `fix_command` is what a report of bad line ends tells to run.
+  EventFileChecker(ReportWriter& report, std::string fix_command)
+      : report_(report), fix_command_(std::move(fix_command)) {}
+
+  // The next line, exactly as the program's LineReader gives it. `tap` has
+  // seen the file's first bytes by then.
+  void Check(std::string_view line, const InputTap& tap);
+  // The reader met a line too long for the program, which stops there.
+  void StopAtOverlongLine();
+  // After the last line: what the 0x1A hides, read by `tap` past it, and
+  // whether any line at all can ever show.
+  void Finish(const InputTap& tap);
+
+  const YearTally& tally() const { return tally_; }
+  long lines_read() const { return lines_read_; }
+  bool is_stopped() const { return is_stopped_; }
+
+ private:
+  template <typename Reason>
+  void Add(FindingKind kind, Reason&& reason) {
+    report_.Add(kind, lines_read_, std::forward<Reason>(reason));
+  }
+  // Why the line's first five columns can match no day; the kind is none
+  // when they are a day's key.
+  std::optional<FindingKind> CheckKey(std::string_view line);
+  void CheckEventColumns(std::string_view line);
+  void CheckShownText(std::string_view line, bool is_continuation);
+
+  ReportWriter& report_;
+  std::string fix_command_;
+  YearTally tally_;
+  std::array<long, kDaySlots> thirtieth_line_{};
+  std::array<bool, kDaySlots> has_event_{};
+  long lines_read_ = 0;
+  bool is_stopped_ = false;
+  // The file is in an encoding whose lines the program cannot read: one
+  // report says so, and no other follows.
+  bool is_silenced_ = false;
+  bool has_shown_line_ = false;
 };
 
-// Reads the file as lines through the program's own LineReader, so that
-// every finding is about what the program will see, and once more as bytes
-// for what it never sees, past the 0x1A that ends it. A file that cannot be
-// opened or read raises the code the program would get.
-EventFileReport CheckEventFile(Host& host, const EventFileSource& source);
+// Reads every line of `reader`, opened over `tap`, once: each goes to the
+// checker and, when it is the preview's day, into `preview` (as the program
+// selects the day). Raises what reading the file raises, but for a line too
+// long, which ends the checking as it ends the program's run.
+void CheckEventLines(LineReader& reader, InputTap& tap,
+                     EventFileChecker& checker,
+                     std::optional<MonthDay> preview_day, DayTable& preview);
 
 }  // namespace winglore
 

@@ -231,7 +231,11 @@ void WindowsHost::ReleaseFileHandle(SystemHandle handle) noexcept {
 
 FileId WindowsHost::OpenForReading(std::string_view name) {
   CheckFileName(name, Place::kOpenForReading, DriveExists);
-  const std::string path(name);
+  return OpenPathForReading(name);
+}
+
+FileId WindowsHost::OpenPathForReading(std::string_view path_given) {
+  const std::string path(path_given);
   const FileId id = files_.Add(FullName(path), false);
   // Others may go on reading and writing the file meanwhile: a sysop's
   // editor that holds the event file open keeps no run from reading it.

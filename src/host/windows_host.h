@@ -31,6 +31,7 @@ class WindowsHost : public Host, private FileCalls {
   std::vector<std::string_view> CommandArguments() override;
   CalendarDate Today() override;
   FileId OpenForReading(std::string_view name) override;
+  FileId OpenPathForReading(std::string_view path) override;
   std::size_t Read(FileId file, char* buffer, std::size_t size) override;
   FileId CreateForWriting(std::string_view name) override;
   void Write(FileId file, std::string_view bytes) override;

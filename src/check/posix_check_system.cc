@@ -1,0 +1,198 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "check/check_system.h"
+#include "errors/posix_failure_codes.h"
+#include "events/day_table.h"
+#include "host/posix_host.h"
+
+namespace winglore {
+namespace {
+
+constexpr int kInput = 0;
+constexpr int kOutput = 1;
+constexpr int kError = 2;
+
+// Gives false when the descriptor took not every byte.
+bool WriteAll(int descriptor, std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+[[noreturn]] void Refuse(const std::string& what, const std::string& path,
+                         int error) {
+  throw FixRefused("cannot " + what + " " + path + ": " +
+                   std::strerror(error));
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+class PosixNewFile final : public NewFile {
+ public:
+  PosixNewFile(std::string path, int descriptor)
+      : path_(std::move(path)), descriptor_(descriptor) {}
+  ~PosixNewFile() override {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+
+  void Write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written < 0) Refuse("write", path_, errno);
+      if (written == 0) Refuse("write", path_, ENOSPC);
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+
+  void Finish() override {
+    // On the medium before it takes the old file's place: a crash right
+    // after the rename must not leave an empty event file.
+    if (::fsync(descriptor_) != 0) Refuse("write", path_, errno);
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    if (::close(descriptor) != 0 && errno != EINTR) {
+      Refuse("write", path_, errno);
+    }
+  }
+
+  const std::string& path() const override { return path_; }
+
+ private:
+  std::string path_;
+  int descriptor_;
+};
+
+class PosixCheckSystem final : public CheckSystem {
+ public:
+  PosixCheckSystem()
+      : output_is_terminal_(::isatty(kOutput) == 1),
+        // A closed standard output takes no report.
+        has_failed_(::fcntl(kOutput, F_GETFD) == -1) {}
+
+  void WriteOutput(std::string_view bytes) noexcept override {
+    while (!bytes.empty()) {
+      if (held_ == buffer_.size()) HandOver();
+      const std::size_t count = std::min(bytes.size(), buffer_.size() - held_);
+      std::memcpy(buffer_.data() + held_, bytes.data(), count);
+      held_ += count;
+      bytes.remove_prefix(count);
+    }
+  }
+
+  bool FlushOutput() noexcept override {
+    HandOver();
+    return !has_failed_;
+  }
+
+  void WriteError(std::string_view bytes) noexcept override {
+    WriteAll(kError, bytes);
+  }
+
+  bool OutputIsTerminal() override { return output_is_terminal_; }
+
+  bool InputIsPipe() override {
+    struct stat status {};
+    return ::fstat(kInput, &status) == 0 && S_ISFIFO(status.st_mode);
+  }
+
+  std::size_t ReadInput(char* buffer, std::size_t size) override {
+    for (;;) {
+      const ssize_t got = ::read(kInput, buffer, size);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) RaiseSystemFailure(FileOperation::kRead, {errno});
+    }
+  }
+
+  std::string FoundEventFileName() override {
+    return MatchExistingCase(kEventFileName, FileOperation::kOpenForReading);
+  }
+
+  std::string WhyNotReplaceable(const std::string& path) override {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return std::strerror(errno);
+    if (S_ISLNK(status.st_mode)) {
+      return "a symbolic link, which a rewrite would replace with a file; "
+             "fix the file it points to";
+    }
+    if (!S_ISREG(status.st_mode)) return "not a regular file";
+    return "";
+  }
+
+  std::unique_ptr<NewFile> CreateBeside(const std::string& path,
+                                        std::string_view suffix) override {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) Refuse("read", path, errno);
+    std::string name = path + std::string(suffix) + "-XXXXXX";
+    const int descriptor = ::mkstemp(name.data());
+    if (descriptor < 0) Refuse("create a file in", DirectoryOf(path), errno);
+    auto file = std::make_unique<PosixNewFile>(name, descriptor);
+    // The owner first: changing it may clear the set-id bits of the mode.
+    if (::fchown(descriptor, status.st_uid, status.st_gid) != 0) {
+      // Only root may give a file away; the group may still be kept.
+      [[maybe_unused]] const int kept_group =
+          ::fchown(descriptor, static_cast<uid_t>(-1), status.st_gid);
+    }
+    if (::fchmod(descriptor, status.st_mode & 07777) != 0) {
+      const int error = errno;
+      Discard(name);
+      Refuse("set the mode of", name, error);
+    }
+    return file;
+  }
+
+  void Replace(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+      Refuse("rename " + from + " to", to, errno);
+    }
+    // The rename itself on the medium too.
+    const int directory = ::open(DirectoryOf(to).c_str(), O_RDONLY | O_CLOEXEC);
+    if (directory >= 0) {
+      ::fsync(directory);
+      ::close(directory);
+    }
+  }
+
+  void Discard(const std::string& path) noexcept override {
+    ::unlink(path.c_str());
+  }
+
+ private:
+  void HandOver() noexcept {
+    if (held_ == 0) return;
+    if (!has_failed_ && !WriteAll(kOutput, {buffer_.data(), held_})) {
+      has_failed_ = true;
+    }
+    held_ = 0;
+  }
+
+  bool output_is_terminal_;
+  bool has_failed_;
+  std::array<char, 16 * 1024> buffer_{};
+  std::size_t held_ = 0;
+};
+
+}  // namespace
+
+CheckSystem& SystemCheckSystem() {
+  static PosixCheckSystem system;
+  return system;
+}
+
+}  // namespace winglore
