@@ -2,9 +2,11 @@
 // directory of its own, its report and exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "support/check_runs.h"
 #include "support/program_runner.h"
 
 namespace winglore::test {
@@ -12,17 +14,10 @@ namespace {
 
 const std::string kCheckBinary = WINGLORE_CHECK_BINARY;
 
-constexpr int kClean = 0;
-constexpr int kWarningsOnly = 1;
-constexpr int kErrors = 2;
-
-RunResult RunCheck(const Sandbox& sandbox,
-                   const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv = Preloaded(kCheckBinary);
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  RunOptions options;
-  options.directory = sandbox.path();
-  return RunCommand(argv, options);
+CheckRun RunCheck(const Sandbox& sandbox,
+                  const std::vector<std::string>& arguments,
+                  const std::string& after = "") {
+  return RunChecker(sandbox.path(), arguments, "", after);
 }
 
 // The report without its last line, the totals.
@@ -51,7 +46,7 @@ TEST(CheckReport, NamesEachLineTheProgramGetsWrongWithItsStatus) {
     int status;
   };
   const std::string kNever = ": winglore never shows this line\n";
-  const std::string kConvert = "sed -i 's/\\r*$/\\r/' WINGLORE.DAT\n";
+  const std::string kConvert = "winglore-check --fix WINGLORE.DAT\n";
   // Fill an event text from column 11, a continuation text from 12, to its
   // last column shown.
   const std::string kEventFill(69, 'x');
@@ -60,17 +55,17 @@ TEST(CheckReport, NamesEachLineTheProgramGetsWrongWithItsStatus) {
       {"a clean file", kGoodLines, "", kClean},
       {"blank lines", "\r\n   \r\n" + std::string(kGoodLines), "", kClean},
       {"LF-only line ends", "07-04 1910 A.\n07-05 1911 B.\n",
-       "WINGLORE.DAT:1: error: LF-only line ends: winglore reads the whole "
-       "file as one line; convert it with: " +
+       "WINGLORE.DAT:1: error: LF-only line ends: winglore reads 2 lines here "
+       "as one; convert the file with: " +
            kConvert,
        kErrors},
       {"mixed line ends",
        "07-04 1910 A.\r\n07-05 1911 B.\n07-06 1912 C.\n07-07 1913 D.\r\n",
-       "WINGLORE.DAT:2: error: mixed line ends, LF-only from here: winglore "
-       "reads 3 lines here as one; convert the file with: " +
+       "WINGLORE.DAT:2: error: LF-only line ends: winglore reads 3 lines here "
+       "as one; convert the file with: " +
            kConvert,
        kErrors},
-      {"a day without leading zeros", "7-4 1910 A.\r\n",
+      {"a day without leading zeros", "7-4 1910 A.\r\n" + std::string(kGoodLines),
        "WINGLORE.DAT:1: error: \"7-4 1\" in columns 1-5 is not MM-DD (write "
        "07-04)" +
            kNever,
@@ -80,26 +75,27 @@ TEST(CheckReport, NamesEachLineTheProgramGetsWrongWithItsStatus) {
        "07-04)" +
            kNever,
        kErrors},
-      {"a leading blank", " 07-04 1910 A.\r\n",
+      {"a leading blank", " 07-04 1910 A.\r\n" + std::string(kGoodLines),
        "WINGLORE.DAT:1: error: the line starts with a blank, but the day must "
        "stand in columns 1-5" +
            kNever,
        kErrors},
       {"a byte-order mark",
        "\xEF\xBB\xBF"
-       "07-04 1910 A.\r\n",
+       "07-04 1910 A.\r\n" +
+           std::string(kGoodLines),
        "WINGLORE.DAT:1: error: a UTF-8 byte-order mark (EF BB BF) stands "
-       "before the day: winglore never shows this line; save the file "
-       "without one\n",
+       "before the day: winglore never shows this line; remove it with: " +
+           kConvert,
        kErrors},
-      {"a day February lacks", "02-30 1910 A.\r\n",
+      {"a day February lacks", "02-30 1910 A.\r\n" + std::string(kGoodLines),
        "WINGLORE.DAT:1: error: 02-30 is no day of the year" + kNever, kErrors},
-      {"a thirteenth month", "13-01 1910 A.\r\n",
+      {"a thirteenth month", "13-01 1910 A.\r\n" + std::string(kGoodLines),
        "WINGLORE.DAT:1: error: 13-01 is no day of the year" + kNever, kErrors},
-      {"no day at all", "Aviation events\r\n",
+      {"no day at all", "Aviation events\r\n" + std::string(kGoodLines),
        "WINGLORE.DAT:1: error: \"Aviat\" in columns 1-5 is no day in the form "
-       "MM-DD" +
-           kNever,
+       "MM-DD: winglore never shows this line (a line that starts with ; or # "
+       "is a comment)\n",
        kErrors},
       {"29 February", "02-29 1912 A.\r\n",
        "WINGLORE.DAT:1: note: 02-29 is shown only in leap years\n", kClean},
@@ -143,20 +139,60 @@ TEST(CheckReport, NamesEachLineTheProgramGetsWrongWithItsStatus) {
        "WINGLORE.DAT:3: warning: the Ctrl-Z (0x1A) in this line ends the "
        "file for winglore: 5 bytes after it are never read\n",
        kWarningsOnly},
+      {"event lines after the Ctrl-Z",
+       std::string(kGoodLines) + "\x1A" + "07-05 1911 B.\r\n07-06 1912 C.",
+       "WINGLORE.DAT:3: error: the Ctrl-Z (0x1A) in this line ends the file "
+       "for winglore: 28 bytes after it are never read, 2 event lines among "
+       "them; remove the Ctrl-Z\n",
+       kErrors},
       {"a Ctrl-Z inside a line", "07-04 1910 A.\x1A" + std::string("B"),
        "WINGLORE.DAT:1: warning: the Ctrl-Z (0x1A) in this line ends the "
        "file for winglore: 1 byte after it is never read\n",
        kWarningsOnly},
       {"Ctrl-Z padding", std::string(kGoodLines) + "\x1A\x1A\x1A", "", kClean},
       {"UTF-8", "07-04 1910 Caf\xC3\xA9 society.\r\n",
-       "WINGLORE.DAT:1: warning: the UTF-8 sequence C3 A9 in column 15: a "
-       "caller's terminal shows it as 2 other characters\n",
+       "WINGLORE.DAT:1: warning: the UTF-8 sequence C3 A9 (U+00E9) in column "
+       "15: a caller's CP437 terminal shows it as 2 other characters; "
+       "winglore-check --fix WINGLORE.DAT makes it the CP437 byte 82\n",
        kWarningsOnly},
-      {"CP437 bytes", "07-04 1910 Caf\x82 society.\r\n", "", kClean},
-      {"a tab", "07-04 1910\tA.\r\n",
-       "WINGLORE.DAT:1: warning: a tab in column 11: a caller's terminal "
-       "moves on to its own next tab stop\n",
+      {"UTF-8 that CP437 has not", "07-04 1910 \xE2\x82\xAC 5.\r\n",
+       "WINGLORE.DAT:1: warning: the UTF-8 sequence E2 82 AC (U+20AC) in "
+       "column 12: a caller's CP437 terminal shows it as 3 other characters; "
+       "CP437 has no such character\n",
        kWarningsOnly},
+      // Latin-1, as an editor may save it: the caller sees another letter.
+      {"bytes that are no UTF-8", "07-04 1910 Caf\xE9 society.\r\n",
+       "WINGLORE.DAT:1: warning: the byte E9 in column 15 is no UTF-8: a "
+       "caller's CP437 terminal shows it as \xCE\x98 (U+0398)\n",
+       kWarningsOnly},
+      {"a tab", "07-04 1910 A\tB.\r\n",
+       "WINGLORE.DAT:1: warning: a tab in column 13: a caller's terminal "
+       "moves on to its own next tab stop; winglore-check --fix WINGLORE.DAT "
+       "makes blanks of it\n",
+       kWarningsOnly},
+      {"a year that is not four digits", "07-04 19x0 Bad year.\r\n",
+       "WINGLORE.DAT:1: warning: columns 7-10 hold \"19x0\", not a year of "
+       "four digits or four blanks: the bulletins show it as it stands\n",
+       kWarningsOnly},
+      {"no year, four blanks", "07-04      A day.\r\n", "", kClean},
+      {"no blank after the year", "07-04 1910First flight.\r\n",
+       "WINGLORE.DAT:1: warning: no blank in column 11, where the event text "
+       "starts: the bulletins show \"1910First flight.\"\n",
+       kWarningsOnly},
+      {"comments", "; Aviation events, kept by the sysop\r\n# 1900-1999\r\n" +
+           std::string(kGoodLines), "", kClean},
+      // One report for the encoding; its CR LF lines would read as mixed.
+      {"UTF-16 with a byte-order mark",
+       std::string("\xFF\xFE" "0\0" "7\0-\0" "0\0" "4\0\r\0\n\0", 16),
+       "WINGLORE.DAT:1: error: the file is UTF-16LE, but winglore reads 8-bit "
+       "text: it shows none of its lines as meant; convert it to CP437, e.g. "
+       "with: iconv -f UTF-16LE -t CP437 WINGLORE.DAT > new.dat\n",
+       kErrors},
+      {"UTF-32 without one", std::string("0\0\0\0" "7\0\0\0\r\0\0\0\n\0\0\0", 16),
+       "WINGLORE.DAT:1: error: the file is UTF-32LE, but winglore reads 8-bit "
+       "text: it shows none of its lines as meant; convert it to CP437, e.g. "
+       "with: iconv -f UTF-32LE -t CP437 WINGLORE.DAT > new.dat\n",
+       kErrors},
       {"an escape sequence", "07-04 1910 \x1B[5mA.\r\n",
        "WINGLORE.DAT:1: warning: an ESC byte in column 12: a caller's "
        "terminal takes what follows as a control sequence\n",
@@ -171,42 +207,104 @@ TEST(CheckReport, NamesEachLineTheProgramGetsWrongWithItsStatus) {
     Sandbox sandbox;
     sandbox.WriteFile("WINGLORE.DAT", c.file);
 
-    const RunResult run = RunCheck(sandbox, {});
+    const CheckRun run = RunCheck(sandbox, {});
 
     EXPECT_EQ(c.findings, FindingLines(run.output));
-    EXPECT_EQ(c.status, run.exit_status);
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ("", run.errors);
   }
 }
 
 TEST(CheckReport, EndsWithTheTotals) {
   Sandbox sandbox;
-  sandbox.WriteFile("events.dat", "02-29 1912 A.\r\n7-4 1910 B.\r\n" +
+  sandbox.WriteFile("events.dat", "; drafts\r\n02-29 1912 A.\r\n7-4 1910 B.\r\n" +
                                       std::string(kGoodLines) +
                                       "07-04     cits third line.\r\n");
 
-  const RunResult run = RunCheck(sandbox, {"events.dat"});
+  const CheckRun run = RunCheck(sandbox, {"events.dat"});
 
   EXPECT_TRUE(run.output.ends_with(
-      "\nevents.dat: 5 lines, 1 error, 1 warning (1 note)\n"))
+      "\nevents.dat: 6 lines (1 comment), 1 error, 1 warning (1 note)\n"))
       << run.output;
   sandbox.WriteFile("events.dat", kGoodLines);
   EXPECT_EQ("events.dat: 2 lines, no errors, no warnings\n",
             RunCheck(sandbox, {"events.dat"}).output);
 }
 
-// Without a file named, the checker reads the file the program would read;
-// a file named is taken as it stands, whatever its name.
-TEST(CheckReport, ReadsTheFileTheProgramWouldRead) {
+// Past 20 reports of a kind only their number is told, so a file of a
+// million bad lines gives a report a sysop can read; the totals count all.
+TEST(CheckReport, ShowsTwentyOfAKindAndCountsTheRest) {
   Sandbox sandbox;
-  sandbox.WriteFile("winglore.dat", kGoodLines);
+  std::string file = std::string(kGoodLines);
+  for (int i = 0; i < 25; ++i) file += "7-4 1910 A.\r\n";
+  file += DayLines("07-05", 52);
+  sandbox.WriteFile("events.dat", file);
+
+  const CheckRun run = RunCheck(sandbox, {"events.dat"});
+
+  const std::string lines = FindingLines(run.output);
+  // 20 of each kind, and a line for each of the two kinds with more.
+  EXPECT_EQ(42, std::count(lines.begin(), lines.end(), '\n')) << lines;
+  EXPECT_TRUE(run.output.ends_with(
+      "events.dat: 5 more lines like line 3 (day not MM-DD)\n"
+      "events.dat: 2 more lines like line 58 (past 30 lines a day)\n"
+      "events.dat: 79 lines, 47 errors, no warnings\n"))
+      << run.output;
+  EXPECT_NE(std::string::npos,
+            run.output.find("events.dat:22: error: \"7-4 1\""));
+  EXPECT_EQ(std::string::npos,
+            run.output.find("events.dat:23: error: \"7-4 1\""));
+  EXPECT_EQ(kErrors, run.status);
+}
+
+// A file the board shows nothing from must never pass a gate: an editor
+// or a crash that leaves it empty would blank the board every day.
+TEST(CheckReport, FailsAFileTheProgramShowsNothingFrom) {
+  const std::string kNothing =
+      "error: no event line: winglore shows nothing on any day\n";
+  struct Case {
+    const char* what;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"NUL bytes only", std::string(4096, '\0')},
+      {"blank lines only", "\r\n   \r\n\r\n"},
+      {"comments only", "; to do\r\n# more\r\n"},
+      {"a Ctrl-Z first", "\x1A" + std::string(kGoodLines)},
+      {"no line with a day", "July 4th, 1910\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox sandbox;
+    sandbox.WriteFile("new.dat", c.file);
+
+    const CheckRun run = RunCheck(sandbox, {"new.dat"});
+
+    EXPECT_NE(std::string::npos, run.output.find("new.dat: " + kNothing))
+        << run.output;
+    EXPECT_EQ(kErrors, run.status);
+  }
+}
+
+// Without a file named, the checker reads the file the program would read,
+// and names it as it found it, so that every command it suggests works; a
+// file named is taken as it stands, whatever its name.
+TEST(CheckReport, ReadsTheFileTheProgramWouldReadByItsOwnName) {
+  Sandbox sandbox;
+  sandbox.WriteFile("winglore.dat", "07-04 1910 A.\n07-05 1911 B.\n");
   sandbox.WriteFile("drafts/aviation-events-2027.txt", "7-4 1910 A.\r\n");
 
-  const RunResult found = RunCheck(sandbox, {});
-  const RunResult named =
+  const CheckRun found = RunCheck(sandbox, {});
+  const CheckRun named =
       RunCheck(sandbox, {sandbox.path() + "/drafts/aviation-events-2027.txt"});
 
-  EXPECT_EQ("WINGLORE.DAT: 2 lines, no errors, no warnings\n", found.output);
-  EXPECT_EQ(kErrors, named.exit_status);
+  EXPECT_EQ(
+      "winglore.dat:1: error: LF-only line ends: winglore reads 2 lines here "
+      "as one; convert the file with: winglore-check --fix winglore.dat\n"
+      "winglore.dat: 1 line, 1 error, no warnings\n",
+      found.output);
+  EXPECT_EQ(kErrors, named.status);
   EXPECT_NE(std::string::npos, named.output.find("/drafts/aviation-events-2027"
                                                  ".txt:1: error: \"7-4 1\""))
       << named.output;
@@ -216,15 +314,80 @@ TEST(CheckReport, TellsAFileItCannotReadAsTheProgramWould) {
   Sandbox sandbox;
   sandbox.MakeDirectory("folder");
 
-  const RunResult missing = RunCheck(sandbox, {});
-  const RunResult directory = RunCheck(sandbox, {"folder"});
+  const CheckRun missing = RunCheck(sandbox, {});
+  const CheckRun directory = RunCheck(sandbox, {"folder"});
 
   EXPECT_EQ("winglore-check: cannot read WINGLORE.DAT: FILE NOT FOUND ERROR!\n",
-            missing.output);
-  EXPECT_EQ(kErrors, missing.exit_status);
+            missing.errors);
+  EXPECT_EQ("", missing.output);
+  EXPECT_EQ(kErrors, missing.status);
   EXPECT_EQ("winglore-check: cannot read folder: PATH/FILE ACCESS ERROR!\n",
-            directory.output);
-  EXPECT_EQ(kErrors, directory.exit_status);
+            directory.errors);
+  EXPECT_EQ(kErrors, directory.status);
+}
+
+// A gate must not take a report it could not write for a clean one.
+TEST(CheckReport, FailsWhenTheReportCannotBeWritten) {
+  Sandbox sandbox;
+  sandbox.WriteFile("WINGLORE.DAT", kGoodLines);
+  const std::string kCannotWrite =
+      "winglore-check: the report could not be written to standard output (a "
+      "full disk, or closed)\n";
+
+  const CheckRun full = RunCheck(sandbox, {}, ">/dev/full");
+  // Not through libfaketime, which would take the closed stream's number
+  // for a file of its own.
+  RunOptions options;
+  options.directory = sandbox.path();
+  const RunResult closed = RunCommand(
+      {"bash", "-c", "unset LD_PRELOAD; \"$0\" --year >&- 2>errors",
+       kCheckBinary},
+      options);
+
+  EXPECT_EQ(kCannotWrite, full.errors);
+  EXPECT_EQ(kErrors, full.status);
+  EXPECT_EQ(kCannotWrite, sandbox.ReadFile("errors"));
+  EXPECT_EQ(kErrors, closed.exit_status);
+}
+
+// Allocations fail from the Nth on, for every N of a run: it either ends
+// as usual or says it ran out of memory, and what it reported before stands.
+TEST(CheckReport, KeepsWhatItFoundWhenMemoryRunsOut) {
+  if (kIsSanitizedBuild) {
+    GTEST_SKIP() << "a sanitizer's allocator lets no other stand under it";
+  }
+  Sandbox sandbox;
+  std::string file;
+  for (int i = 0; i < 30; ++i) file += "7-4 1910 A.\r\n";
+  sandbox.WriteFile("events.dat", file);
+  const CheckRun whole = RunCheck(sandbox, {"events.dat"});
+  ASSERT_EQ(kErrors, whole.status);
+  const std::string kOutOfMemory =
+      "winglore-check: out of memory; the check is not complete, but what it "
+      "reported above stands\n";
+
+  int runs_out = 0;
+  bool keeps_findings = false;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_LT(n, 2000) << "the run never ended without failing";
+    const CheckRun run =
+        RunChecker(sandbox.path(), {"events.dat"},
+                   "ALLOCATION_SHIM_FAIL=" + std::to_string(n) + "+", "",
+                   {ALLOCATION_SHIM});
+    if (run.errors.empty()) {
+      EXPECT_EQ(whole.output, run.output);
+      break;
+    }
+    ++runs_out;
+    EXPECT_EQ(kOutOfMemory, run.errors);
+    EXPECT_EQ(kErrors, run.status);
+    EXPECT_TRUE(whole.output.starts_with(run.output)) << run.output;
+    EXPECT_TRUE(run.output.empty() || run.output.ends_with("\n"));
+    if (run.output.find(": error: ") != std::string::npos) keeps_findings = true;
+  }
+  EXPECT_GT(runs_out, 0);
+  EXPECT_TRUE(keeps_findings);
 }
 
 TEST(CheckOptions, RefusesAWrongCommandLineWithStatusTwo) {
@@ -243,30 +406,47 @@ TEST(CheckOptions, RefusesAWrongCommandLineWithStatusTwo) {
       {{"--date"}, "--date needs a day, MM-DD"},
       {{"--yaer"}, "unknown option --yaer"},
       {{"a.dat", "b.dat"}, "one event file at a time: a.dat and b.dat"},
+      {{"--year", "--year"}, "--year given twice"},
+      {{"--date", "07-04", "--date=07-05"}, "--date given twice"},
+      {{"--dry-run"}, "--dry-run goes with --fix"},
+      {{"--fix", "-"}, "--fix rewrites a file: it cannot take standard input"},
   };
   Sandbox sandbox;
   sandbox.WriteFile("WINGLORE.DAT", kGoodLines);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
-    const RunResult run = RunCheck(sandbox, c.arguments);
+    const CheckRun run = RunCheck(sandbox, c.arguments);
     EXPECT_EQ("winglore-check: " + c.error + "\nTry 'winglore-check --help'.\n",
-              run.output);
-    EXPECT_EQ(kErrors, run.exit_status);
+              run.errors);
+    EXPECT_EQ("", run.output);
+    EXPECT_EQ(kErrors, run.status);
   }
+}
+
+// After "--" a name that starts with a dash is a file.
+TEST(CheckOptions, EndsTheOptionsAtTwoDashes) {
+  Sandbox sandbox;
+  sandbox.WriteFile("--year", kGoodLines);
+
+  const CheckRun run = RunCheck(sandbox, {"--", "--year"});
+
+  EXPECT_EQ("--year: 2 lines, no errors, no warnings\n", run.output);
+  EXPECT_EQ(kClean, run.status);
 }
 
 TEST(CheckOptions, ShowsUsageAndVersion) {
   Sandbox sandbox;
 
-  const RunResult help = RunCheck(sandbox, {"--help"});
-  const RunResult version = RunCheck(sandbox, {"--version"});
+  const CheckRun help = RunCheck(sandbox, {"--help"});
+  const CheckRun version = RunCheck(sandbox, {"--version"});
 
   EXPECT_TRUE(help.output.starts_with(
-      "Usage: winglore-check [FILE] [--date MM-DD] [--year]\n"))
+      "Usage: winglore-check [--fix [--dry-run]] [--date MM-DD] [--year] [--] "
+      "[FILE]\n"))
       << help.output;
-  EXPECT_EQ(kClean, help.exit_status);
+  EXPECT_EQ(kClean, help.status);
   EXPECT_EQ("winglore-check 1.0\n", version.output);
-  EXPECT_EQ(kClean, version.exit_status);
+  EXPECT_EQ(kClean, version.status);
 }
 
 // Three columns a day: "  ." for a day without lines, the count, or "!" and
@@ -285,7 +465,7 @@ TEST(CheckYear, PicturesTheLinesOfEachDay) {
                                         DayLines("02-29", 1) +
                                         DayLines("07-04", 31) + "no day\r\n");
 
-  const RunResult run = RunCheck(sandbox, {"--year"});
+  const CheckRun run = RunCheck(sandbox, {"--year"});
 
   const std::string picture =
       "Lines per day (. none, ! more than 30):\n"
@@ -303,14 +483,14 @@ TEST(CheckYear, PicturesTheLinesOfEachDay) {
   const std::size_t start = run.output.find("\n\nLines per day");
   ASSERT_NE(std::string::npos, start) << run.output;
   EXPECT_EQ(picture, run.output.substr(start + 2));
-  EXPECT_EQ(kErrors, run.exit_status);  // the 31st line of 07-04
+  EXPECT_EQ(kErrors, run.status);  // the 31st line of 07-04
 }
 
 TEST(CheckYear, ColoursTheMarksOnlyOnATerminal) {
   Sandbox sandbox;
   sandbox.WriteFile("WINGLORE.DAT", kGoodLines);
 
-  const RunResult redirected = RunCheck(sandbox, {"--year"});
+  const CheckRun redirected = RunCheck(sandbox, {"--year"});
   // The pane's shell stays a while after DONE: output of a pane whose
   // process has just ended can be lost on a busy machine.
   TerminalSession terminal(

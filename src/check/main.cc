@@ -1,3 +1,4 @@
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +13,10 @@ int main(int argc, char** argv) {
   winglore::Host& host = winglore::SystemHost(argc, argv);
   // The options as the system's C runtime splits them: the command tail
   // rules of DOS are the program's own, not its checker's.
-  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  return winglore::RunCheck(host, system, arguments);
+  try {
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    return winglore::RunCheck(host, system, arguments);
+  } catch (const std::bad_alloc&) {
+    return winglore::ReportOutOfMemory(system);
+  }
 }

@@ -30,6 +30,10 @@ constexpr int kErrors = 2;
 
 constexpr std::string_view kStandardInputLabel = "(standard input)";
 
+constexpr std::string_view kOutOfMemory =
+    "winglore-check: out of memory; the check is not complete, but what it "
+    "reported above stands\n";
+
 // What a run reads, and how its reports name it.
 struct Input {
   enum class Kind { kEventFile, kPath, kStandardInput };
@@ -241,17 +245,13 @@ int Run(Host& host, CheckSystem& system, const CheckOptions& options) {
   } catch (const std::bad_alloc&) {
     // Nothing more may be allocated: the words are fixed, and the report
     // so far is handed over from a buffer that was never allocated.
-    return Abandon(system,
-                   "winglore-check: out of memory; the check is not complete, "
-                   "but what it reported above stands\n");
+    return Abandon(system, kOutOfMemory);
   } catch (const FixRefused& refused) {
     return Abandon(system, "winglore-check: " + std::string(refused.what()) +
                                "\n");
   } catch (const Failure& failure) {
     if (failure.code() == kOutOfStringSpace) {
-      return Abandon(system,
-                     "winglore-check: out of memory; the check is not "
-                     "complete, but what it reported above stands\n");
+      return Abandon(system, kOutOfMemory);
     }
     // Worded as the program words the same failure.
     const std::optional<std::string_view> message =
@@ -268,10 +268,8 @@ int Run(Host& host, CheckSystem& system, const CheckOptions& options) {
   }
 }
 
-}  // namespace
-
-int RunCheck(Host& host, CheckSystem& system,
-             const std::vector<std::string_view>& arguments) {
+int RunCheckOrRaise(Host& host, CheckSystem& system,
+                    const std::vector<std::string_view>& arguments) {
   const CheckOptions options = ParseCheckOptions(arguments);
   int status = kClean;
   if (options.shows_help) {
@@ -293,6 +291,21 @@ int RunCheck(Host& host, CheckSystem& system,
     return kErrors;
   }
   return status;
+}
+
+}  // namespace
+
+int RunCheck(Host& host, CheckSystem& system,
+             const std::vector<std::string_view>& arguments) {
+  try {
+    return RunCheckOrRaise(host, system, arguments);
+  } catch (const std::bad_alloc&) {
+    return Abandon(system, kOutOfMemory);
+  }
+}
+
+int ReportOutOfMemory(CheckSystem& system) {
+  return Abandon(system, kOutOfMemory);
 }
 
 }  // namespace winglore

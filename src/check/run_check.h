@@ -20,6 +20,10 @@ namespace winglore {
 int RunCheck(Host& host, CheckSystem& system,
              const std::vector<std::string_view>& arguments);
 
+// What a run says when memory ran out before RunCheck could start; gives its
+// exit status.
+int ReportOutOfMemory(CheckSystem& system);
+
 }  // namespace winglore
 
 #endif  // WINGLORE_CHECK_RUN_CHECK_H_
