@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/check_runs.h"
 #include "support/program_runner.h"
 #include "support/transcripts.h"
 
@@ -92,6 +93,73 @@ TEST(CheckPreview, SaysSoOnADayTheProgramLeavesWithoutBulletins) {
       "again (\"No Events!  Deleting Files.\").\n",
       PreviewOf(sandbox, "07-04"));
   EXPECT_EQ(std::vector<std::string>{"WINGLORE.DAT"}, sandbox.ListFiles());
+}
+
+// The report with each line's name of the input taken out.
+std::string WithoutLabel(const std::string& output, const std::string& label) {
+  std::string shown;
+  std::size_t at = 0;
+  while (at < output.size()) {
+    std::size_t end = output.find('\n', at);
+    if (end == std::string::npos) end = output.size() - 1;
+    std::string line = output.substr(at, end + 1 - at);
+    if (line.starts_with(label + ":")) line.erase(0, label.size());
+    shown += line;
+    at = end + 1;
+  }
+  return shown;
+}
+
+// One pass over the input: what comes through a pipe or a FIFO, which can
+// be read only once, gives the verdict and the preview a file gives.
+TEST(CheckInput, ReadsAPipeOrFifoAsItReadsTheFile) {
+  struct Case {
+    const char* what;
+    std::string before;  // in front of the command
+    std::vector<std::string> arguments;
+    std::string label;
+  };
+  const std::vector<std::string> kPreview = {"--date", "07-04", "--year"};
+  const auto with = [&kPreview](std::vector<std::string> arguments) {
+    arguments.insert(arguments.end(), kPreview.begin(), kPreview.end());
+    return arguments;
+  };
+  const Case cases[] = {
+      {"a pipe, no file named", "cat events.dat |", with({}),
+       "(standard input)"},
+      {"a pipe, -", "cat events.dat |", with({"-"}), "(standard input)"},
+      {"/dev/stdin", "cat events.dat |", with({"/dev/stdin"}), "/dev/stdin"},
+      {"a FIFO", "mkfifo fifo && cat events.dat >fifo &", with({"fifo"}),
+       "fifo"},
+      {"a process substitution", "", with({"<(cat events.dat)"}), ""},
+  };
+  // Text after a Ctrl-Z, read past it in the same pass.
+  Sandbox sandbox;
+  sandbox.WriteFile("events.dat",
+                    SampleEventFile() + "\x1A" "07-04 1990 Hidden.\r\n");
+  const CheckRun file = RunChecker(sandbox.path(), with({"events.dat"}));
+  ASSERT_EQ(kErrors, file.status) << file.output;
+  ASSERT_NE(std::string::npos, file.output.find("Colour bulletin of 07-04"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> arguments = c.arguments;
+    std::string after;
+    if (c.label.empty()) {
+      // bash gives the substitution a name of its own: pass it unquoted.
+      after = arguments.front();
+      arguments.erase(arguments.begin());
+    }
+    const CheckRun run =
+        RunChecker(sandbox.path(), arguments, c.before, after);
+    const std::string label =
+        c.label.empty() ? run.output.substr(0, run.output.find(':'))
+                        : c.label;
+
+    EXPECT_EQ(WithoutLabel(file.output, "events.dat"),
+              WithoutLabel(run.output, label));
+    EXPECT_EQ(file.status, run.status);
+    EXPECT_EQ("", run.errors);
+  }
 }
 
 }  // namespace
