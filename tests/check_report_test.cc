@@ -1,6 +1,7 @@
 // The event file's checker as a sysop runs it: the built winglore-check in a
 // directory of its own, its report and exit status.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <string>
@@ -255,6 +256,36 @@ TEST(CheckReport, ShowsTwentyOfAKindAndCountsTheRest) {
   EXPECT_EQ(std::string::npos,
             run.output.find("events.dat:23: error: \"7-4 1\""));
   EXPECT_EQ(kErrors, run.status);
+}
+
+// Reports are written as they are found and never kept: a file of millions
+// of bad lines is checked in the address space a small one needs.
+TEST(CheckReport, ChecksMillionsOfBadLinesInSmallMemory) {
+  if (kIsSanitizedBuild) {
+    GTEST_SKIP() << "a sanitizer build's shadow memory fits no small address "
+                    "space";
+  }
+  Sandbox sandbox;
+  std::string file;
+  for (int i = 0; i < 2'000'000; ++i) file += "7-4 1910 A.\r\n";
+  sandbox.WriteFile("events.dat", file);
+  file.clear();
+  file.shrink_to_fit();
+  RunOptions options;
+  options.directory = sandbox.path();
+  options.limits = {{RLIMIT_AS, std::uint64_t{48} << 20}};
+
+  const RunResult run = RunCommand(
+      {"bash", "-c", "unset LD_PRELOAD; \"$0\" events.dat", kCheckBinary},
+      options);
+
+  EXPECT_TRUE(run.output.ends_with(
+      "events.dat: error: no event line: winglore shows nothing on any day\n"
+      "events.dat: 1999980 more lines like line 1 (day not MM-DD)\n"
+      "events.dat: 2000000 lines, 2000001 errors, no warnings\n"))
+      << run.output.substr(run.output.size() - std::min<std::size_t>(
+                                                   run.output.size(), 400));
+  EXPECT_EQ(kErrors, run.exit_status);
 }
 
 // A file the board shows nothing from must never pass a gate: an editor
