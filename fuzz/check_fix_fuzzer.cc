@@ -107,8 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   const std::size_t mark = file.find('\x1A');
   const std::size_t fixed_mark = fixed.bytes.find('\x1A');
-  Expect((mark == std::string_view::npos) ==
-             (fixed_mark == std::string::npos),
+  Expect((mark == std::string_view::npos) == (fixed_mark == std::string::npos),
          "the end mark stays");
   const std::string_view text = file.substr(0, mark);
   const std::string_view fixed_text =

@@ -41,16 +41,20 @@ TEST(CheckFix, MakesTheProgramShowEachLineAsTheEditorShowedIt) {
        {"1910 First.", "1911 Second.", "     More.", "1913 Third."},
        "2 line ends made CR LF"},
       {"a byte-order mark and UTF-8 accents",
-       "\xEF\xBB\xBF" "07-04 1910 Caf\xC3\xA9 society flies to Z\xC3\xBCrich.\r\n"
-       "07-04 1911 Se\xC3\xB1or Garc\xC3\xAD" "a, 25\xC2\xB0 below.\r\n",
+       "\xEF\xBB\xBF"
+       "07-04 1910 Caf\xC3\xA9 society flies to Z\xC3\xBCrich.\r\n"
+       "07-04 1911 Se\xC3\xB1or Garc\xC3\xAD"
+       "a, 25\xC2\xB0 below.\r\n",
        {"1910 Caf\x82 society flies to Z\x81rich.",
-        "1911 Se\xA4or Garc\xA1" "a, 25\xF8 below."},
+        "1911 Se\xA4or Garc\xA1"
+        "a, 25\xF8 below."},
        "the byte-order mark removed, 5 UTF-8 characters made CP437"},
       {"tabs",
        "07-04 1910\tFirst.\r\n07-04 1911 A\tB.\r\n",
        {"1910      First.", "1911 A    B."},
        "2 tabs made blanks"},
-      {"CR-only line ends", "07-04 1910 First.\r07-05 1911 X.\r07-04 1912 Y.\r",
+      {"CR-only line ends",
+       "07-04 1910 First.\r07-05 1911 X.\r07-04 1912 Y.\r",
        {"1910 First.", "1912 Y."},
        "3 line ends made CR LF"},
   };
@@ -77,7 +81,8 @@ TEST(CheckFix, MakesTheProgramShowEachLineAsTheEditorShowedIt) {
     const std::string bulletin = sandbox.ReadFile("TODAY.BBS").value_or("");
     for (const std::string& record : c.records) {
       EXPECT_NE(std::string::npos, bulletin.find("\r\n" + record + "\r\n"))
-          << record << " in\n" << bulletin;
+          << record << " in\n"
+          << bulletin;
     }
   }
 }
@@ -95,7 +100,8 @@ TEST(CheckFix, KeepsTheModeAndReplacesTheFileInOneStep) {
   const CheckRun fix = RunChecker(sandbox.path(), {"--fix", "events.dat"});
 
   EXPECT_EQ(kClean, fix.status) << fix.output << fix.errors;
-  EXPECT_EQ("07-04 1910 A.\r\n07-04 1911 B.\r\n", sandbox.ReadFile("events.dat"));
+  EXPECT_EQ("07-04 1910 A.\r\n07-04 1911 B.\r\n",
+            sandbox.ReadFile("events.dat"));
   EXPECT_EQ(original, sandbox.ReadFile("events.dat.bak"));
   EXPECT_EQ(0640u, ModeOf(path));
   EXPECT_EQ(0640u, ModeOf(path + ".bak"));

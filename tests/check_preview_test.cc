@@ -135,8 +135,9 @@ TEST(CheckInput, ReadsAPipeOrFifoAsItReadsTheFile) {
   };
   // Text after a Ctrl-Z, read past it in the same pass.
   Sandbox sandbox;
-  sandbox.WriteFile("events.dat",
-                    SampleEventFile() + "\x1A" "07-04 1990 Hidden.\r\n");
+  sandbox.WriteFile("events.dat", SampleEventFile() +
+                                      "\x1A"
+                                      "07-04 1990 Hidden.\r\n");
   const CheckRun file = RunChecker(sandbox.path(), with({"events.dat"}));
   ASSERT_EQ(kErrors, file.status) << file.output;
   ASSERT_NE(std::string::npos, file.output.find("Colour bulletin of 07-04"));
@@ -149,11 +150,9 @@ TEST(CheckInput, ReadsAPipeOrFifoAsItReadsTheFile) {
       after = arguments.front();
       arguments.erase(arguments.begin());
     }
-    const CheckRun run =
-        RunChecker(sandbox.path(), arguments, c.before, after);
+    const CheckRun run = RunChecker(sandbox.path(), arguments, c.before, after);
     const std::string label =
-        c.label.empty() ? run.output.substr(0, run.output.find(':'))
-                        : c.label;
+        c.label.empty() ? run.output.substr(0, run.output.find(':')) : c.label;
 
     EXPECT_EQ(WithoutLabel(file.output, "events.dat"),
               WithoutLabel(run.output, label));

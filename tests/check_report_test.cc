@@ -66,7 +66,8 @@ TEST(CheckReport, NamesEachLineTheProgramGetsWrongWithItsStatus) {
        "as one; convert the file with: " +
            kConvert,
        kErrors},
-      {"a day without leading zeros", "7-4 1910 A.\r\n" + std::string(kGoodLines),
+      {"a day without leading zeros",
+       "7-4 1910 A.\r\n" + std::string(kGoodLines),
        "WINGLORE.DAT:1: error: \"7-4 1\" in columns 1-5 is not MM-DD (write "
        "07-04)" +
            kNever,
@@ -180,16 +181,26 @@ TEST(CheckReport, NamesEachLineTheProgramGetsWrongWithItsStatus) {
        "WINGLORE.DAT:1: warning: no blank in column 11, where the event text "
        "starts: the bulletins show \"1910First flight.\"\n",
        kWarningsOnly},
-      {"comments", "; Aviation events, kept by the sysop\r\n# 1900-1999\r\n" +
-           std::string(kGoodLines), "", kClean},
+      {"comments",
+       "; Aviation events, kept by the sysop\r\n# 1900-1999\r\n" +
+           std::string(kGoodLines),
+       "", kClean},
       // One report for the encoding; its CR LF lines would read as mixed.
       {"UTF-16 with a byte-order mark",
-       std::string("\xFF\xFE" "0\0" "7\0-\0" "0\0" "4\0\r\0\n\0", 16),
+       std::string("\xFF\xFE"
+                   "0\0"
+                   "7\0-\0"
+                   "0\0"
+                   "4\0\r\0\n\0",
+                   16),
        "WINGLORE.DAT:1: error: the file is UTF-16LE, but winglore reads 8-bit "
        "text: it shows none of its lines as meant; convert it to CP437, e.g. "
        "with: iconv -f UTF-16LE -t CP437 WINGLORE.DAT > new.dat\n",
        kErrors},
-      {"UTF-32 without one", std::string("0\0\0\0" "7\0\0\0\r\0\0\0\n\0\0\0", 16),
+      {"UTF-32 without one",
+       std::string("0\0\0\0"
+                   "7\0\0\0\r\0\0\0\n\0\0\0",
+                   16),
        "WINGLORE.DAT:1: error: the file is UTF-32LE, but winglore reads 8-bit "
        "text: it shows none of its lines as meant; convert it to CP437, e.g. "
        "with: iconv -f UTF-32LE -t CP437 WINGLORE.DAT > new.dat\n",
@@ -218,9 +229,10 @@ TEST(CheckReport, NamesEachLineTheProgramGetsWrongWithItsStatus) {
 
 TEST(CheckReport, EndsWithTheTotals) {
   Sandbox sandbox;
-  sandbox.WriteFile("events.dat", "; drafts\r\n02-29 1912 A.\r\n7-4 1910 B.\r\n" +
-                                      std::string(kGoodLines) +
-                                      "07-04     cits third line.\r\n");
+  sandbox.WriteFile("events.dat",
+                    "; drafts\r\n02-29 1912 A.\r\n7-4 1910 B.\r\n" +
+                        std::string(kGoodLines) +
+                        "07-04     cits third line.\r\n");
 
   const CheckRun run = RunCheck(sandbox, {"events.dat"});
 
@@ -283,8 +295,8 @@ TEST(CheckReport, ChecksMillionsOfBadLinesInSmallMemory) {
       "events.dat: error: no event line: winglore shows nothing on any day\n"
       "events.dat: 1999980 more lines like line 1 (day not MM-DD)\n"
       "events.dat: 2000000 lines, 2000001 errors, no warnings\n"))
-      << run.output.substr(run.output.size() - std::min<std::size_t>(
-                                                   run.output.size(), 400));
+      << run.output.substr(run.output.size() -
+                           std::min<std::size_t>(run.output.size(), 400));
   EXPECT_EQ(kErrors, run.exit_status);
 }
 
@@ -370,10 +382,10 @@ TEST(CheckReport, FailsWhenTheReportCannotBeWritten) {
   // for a file of its own.
   RunOptions options;
   options.directory = sandbox.path();
-  const RunResult closed = RunCommand(
-      {"bash", "-c", "unset LD_PRELOAD; \"$0\" --year >&- 2>errors",
-       kCheckBinary},
-      options);
+  const RunResult closed =
+      RunCommand({"bash", "-c", "unset LD_PRELOAD; \"$0\" --year >&- 2>errors",
+                  kCheckBinary},
+                 options);
 
   EXPECT_EQ(kCannotWrite, full.errors);
   EXPECT_EQ(kErrors, full.status);
@@ -415,7 +427,8 @@ TEST(CheckReport, KeepsWhatItFoundWhenMemoryRunsOut) {
     EXPECT_EQ(kErrors, run.status);
     EXPECT_TRUE(whole.output.starts_with(run.output)) << run.output;
     EXPECT_TRUE(run.output.empty() || run.output.ends_with("\n"));
-    if (run.output.find(": error: ") != std::string::npos) keeps_findings = true;
+    if (run.output.find(": error: ") != std::string::npos)
+      keeps_findings = true;
   }
   EXPECT_GT(runs_out, 0);
   EXPECT_TRUE(keeps_findings);

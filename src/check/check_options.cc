@@ -38,8 +38,8 @@ CheckOptions ParseCheckOptions(const std::vector<std::string_view>& arguments) {
   bool are_options_over = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
-    const bool is_option = !are_options_over && argument.size() > 1 &&
-                           argument.front() == '-';
+    const bool is_option =
+        !are_options_over && argument.size() > 1 && argument.front() == '-';
     if (!is_option) {
       if (options.file) {
         fail("one event file at a time: " + *options.file + " and " +

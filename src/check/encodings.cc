@@ -90,8 +90,7 @@ std::string Utf8Of(char32_t character) {
 
 std::string CodePointText(char32_t character) {
   char text[16];
-  std::snprintf(text, sizeof text, "U+%04X",
-                static_cast<unsigned>(character));
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(character));
   return text;
 }
 

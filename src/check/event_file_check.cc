@@ -112,8 +112,9 @@ std::optional<FindingKind> EventFileChecker::CheckKey(std::string_view line) {
     return FindingKind::kLeadingBlank;
   }
   if (HasDayKeyShape(key)) {
-    Add(FindingKind::kNoSuchDay,
-        [&] { return Join({key, " is no day of the year", kNeverShown}); });
+    Add(FindingKind::kNoSuchDay, [&] {
+      return Join({key, " is no day of the year", kNeverShown});
+    });
     return FindingKind::kNoSuchDay;
   }
   if (const std::optional<MonthDay> day = DayWrittenLoosely(line)) {
@@ -125,7 +126,8 @@ std::optional<FindingKind> EventFileChecker::CheckKey(std::string_view line) {
   }
   Add(FindingKind::kNoDay, [&] {
     return Join({Quoted(key), " in columns 1-5 is no day in the form MM-DD",
-                 kNeverShown, " (a line that starts with ; or # is a comment)"});
+                 kNeverShown,
+                 " (a line that starts with ; or # is a comment)"});
   });
   return FindingKind::kNoDay;
 }
@@ -137,11 +139,11 @@ void EventFileChecker::Check(std::string_view line, const InputTap& tap) {
     if (const auto encoding = WideEncodingOf(tap.FirstBytes())) {
       is_silenced_ = true;
       Add(FindingKind::kEncoding, [&] {
-        return Join({"the file is ", *encoding,
-                     ", but winglore reads 8-bit text: it shows none of its "
-                     "lines as meant; convert it to CP437, e.g. with: iconv -f ",
-                     *encoding, " -t CP437 ", report_.label(),
-                     " > new.dat"});
+        return Join(
+            {"the file is ", *encoding,
+             ", but winglore reads 8-bit text: it shows none of its "
+             "lines as meant; convert it to CP437, e.g. with: iconv -f ",
+             *encoding, " -t CP437 ", report_.label(), " > new.dat"});
       });
       return;
     }
@@ -149,10 +151,10 @@ void EventFileChecker::Check(std::string_view line, const InputTap& tap) {
   const bool has_lf = line.find('\n') != std::string_view::npos;
   if (has_lf) {
     Add(FindingKind::kLineEnds, [&] {
-      return Join({"LF-only line ends: winglore reads ",
-                   std::to_string(EditorLinesIn(line)),
-                   " lines here as one; convert the file with: ",
-                   fix_command_});
+      return Join(
+          {"LF-only line ends: winglore reads ",
+           std::to_string(EditorLinesIn(line)),
+           " lines here as one; convert the file with: ", fix_command_});
     });
   }
   if (IsBlankLine(line)) return;
@@ -189,9 +191,9 @@ void EventFileChecker::Check(std::string_view line, const InputTap& tap) {
   const bool is_continuation = IsContinuation(line);
   if (is_continuation && !has_event_[slot]) {
     Add(FindingKind::kLoneContinuation, [&] {
-      return Join({"a continuation line (C in column 11) with no event line of ",
-                   DayKeyText(day),
-                   " before it: it shows indented, without a year"});
+      return Join(
+          {"a continuation line (C in column 11) with no event line of ",
+           DayKeyText(day), " before it: it shows indented, without a year"});
     });
   }
   if (!is_continuation) {
@@ -223,9 +225,10 @@ void EventFileChecker::CheckEventColumns(std::string_view line) {
     });
   } else if (!mark.empty() && mark != " ") {
     Add(FindingKind::kNoBlankAfterYear, [&] {
-      return Join({"no blank in column 11, where the event text starts: the "
-                   "bulletins show ",
-                   QuotedStart(Join({Year(line), EventText(line)}))});
+      return Join(
+          {"no blank in column 11, where the event text starts: the "
+           "bulletins show ",
+           QuotedStart(Join({Year(line), EventText(line)}))});
     });
   }
 }
@@ -288,13 +291,13 @@ void EventFileChecker::CheckShownText(std::string_view line,
           }
           const std::optional<unsigned char> cp437 =
               Cp437ByteOf(utf8.character);
-          return Join(
-              {"the UTF-8 sequence ", bytes, " (", CodePointText(utf8.character),
-               ")", at(column), ": a caller's CP437 terminal shows it as ",
-               std::to_string(utf8.length), " other characters; ",
-               cp437 ? Join({fix_command_, " makes it the CP437 byte ",
-                             HexByte(*cp437)})
-                     : std::string("CP437 has no such character")});
+          return Join({"the UTF-8 sequence ", bytes, " (",
+                       CodePointText(utf8.character), ")", at(column),
+                       ": a caller's CP437 terminal shows it as ",
+                       std::to_string(utf8.length), " other characters; ",
+                       cp437 ? Join({fix_command_, " makes it the CP437 byte ",
+                                     HexByte(*cp437)})
+                             : std::string("CP437 has no such character")});
         });
       }
       column += utf8.length - 1;
@@ -321,10 +324,11 @@ void EventFileChecker::CheckShownText(std::string_view line,
 void EventFileChecker::StopAtOverlongLine() {
   is_stopped_ = true;
   report_.Add(FindingKind::kTooLong, lines_read_ + 1, [] {
-    return Join({"the line is 32,767 characters or more: winglore stops every "
-                 "run here with ",
-                 ErrorMessageTable(kIllegalFunctionCall).value_or(""),
-                 "; the lines after it were not checked"});
+    return Join(
+        {"the line is 32,767 characters or more: winglore stops every "
+         "run here with ",
+         ErrorMessageTable(kIllegalFunctionCall).value_or(""),
+         "; the lines after it were not checked"});
   });
 }
 

@@ -24,8 +24,8 @@ FileId InputTap::OpenPathForReading(std::string_view path) {
 }
 
 std::size_t InputTap::Read(FileId file, char* buffer, std::size_t size) {
-  const std::size_t got =
-      file == kInputFile ? input_(buffer, size) : host_.Read(file, buffer, size);
+  const std::size_t got = file == kInputFile ? input_(buffer, size)
+                                             : host_.Read(file, buffer, size);
   Look(std::string_view(buffer, got));
   return got;
 }
@@ -53,8 +53,8 @@ void InputTap::Look(std::string_view bytes) {
     // Every byte of the file passes here: the mark is looked for a block at
     // a time, and only the last bytes before it are looked at one by one.
     const std::size_t mark = bytes.find(kEndOfFileMark);
-    const std::size_t before = mark == std::string_view::npos ? bytes.size()
-                                                              : mark;
+    const std::size_t before =
+        mark == std::string_view::npos ? bytes.size() : mark;
     std::size_t kept = 0;
     char kept_bytes[2] = {};
     for (std::size_t i = before; i > 0 && kept < 2; --i) {
@@ -69,8 +69,8 @@ void InputTap::Look(std::string_view bytes) {
     }
     if (mark == std::string_view::npos) return;
     has_end_mark_ = true;
-    mark_starts_line_ = last_ == 0 || last_ == '\r' ||
-                        (last_ == '\n' && before_last_ == '\r');
+    mark_starts_line_ =
+        last_ == 0 || last_ == '\r' || (last_ == '\n' && before_last_ == '\r');
     bytes.remove_prefix(mark + 1);
   }
   for (const char byte : bytes) LookPastEndMark(byte);

@@ -32,8 +32,7 @@ bool WriteAll(int descriptor, std::string_view bytes) noexcept {
 
 [[noreturn]] void Refuse(const std::string& what, const std::string& path,
                          int error) {
-  throw FixRefused("cannot " + what + " " + path + ": " +
-                   std::strerror(error));
+  throw FixRefused("cannot " + what + " " + path + ": " + std::strerror(error));
 }
 
 std::string DirectoryOf(const std::string& path) {

@@ -54,8 +54,8 @@ std::string FixCommand(const Input& input) {
     return "winglore-check --fix on the file it came from";
   }
   const std::string word = ShellWord(input.label);
-  return "winglore-check --fix " + std::string(word.front() == '-' ? "-- " : "") +
-         word;
+  return "winglore-check --fix " +
+         std::string(word.front() == '-' ? "-- " : "") + word;
 }
 
 int StatusOf(const ReportWriter& report) {
@@ -104,8 +104,8 @@ int CheckAndShow(Host& host, CheckSystem& system, const CheckOptions& options,
           "No bulletins: winglore stops on every day at the line reported "
           "above.\n");
     } else {
-      system.WriteOutput(RenderDayPreview(
-          preview, {kCreditText, kBoardName}, *options.preview_day));
+      system.WriteOutput(RenderDayPreview(preview, {kCreditText, kBoardName},
+                                          *options.preview_day));
     }
   }
   return StatusOf(report);
@@ -188,9 +188,8 @@ int FixAndCheck(Host& host, CheckSystem& system, const CheckOptions& options,
   std::unique_ptr<NewFile> original;
   try {
     original = system.CreateBeside(path, ".bak");
-    TextFixer fixer(is_utf8, [&fixed](std::string_view bytes) {
-      fixed->Write(bytes);
-    });
+    TextFixer fixer(is_utf8,
+                    [&fixed](std::string_view bytes) { fixed->Write(bytes); });
     ReadWhole(host, path, [&](std::string_view bytes) {
       original->Write(bytes);
       fixer.Feed(bytes);
@@ -247,8 +246,8 @@ int Run(Host& host, CheckSystem& system, const CheckOptions& options) {
     // so far is handed over from a buffer that was never allocated.
     return Abandon(system, kOutOfMemory);
   } catch (const FixRefused& refused) {
-    return Abandon(system, "winglore-check: " + std::string(refused.what()) +
-                               "\n");
+    return Abandon(system,
+                   "winglore-check: " + std::string(refused.what()) + "\n");
   } catch (const Failure& failure) {
     if (failure.code() == kOutOfStringSpace) {
       return Abandon(system, kOutOfMemory);
@@ -279,8 +278,7 @@ int RunCheckOrRaise(Host& host, CheckSystem& system,
                       "\nTry 'winglore-check --help'.\n");
     return kErrors;
   } else if (options.shows_version) {
-    system.WriteOutput("winglore-check " + std::string(kPackageVersion) +
-                       "\n");
+    system.WriteOutput("winglore-check " + std::string(kPackageVersion) + "\n");
   } else {
     status = Run(host, system, options);
   }

@@ -10,12 +10,12 @@ namespace winglore {
 
 // What a fix changed, or would change.
 struct FixTally {
-  long line_ends = 0;          // LF or CR alone, made CR LF
+  long line_ends = 0;  // LF or CR alone, made CR LF
   bool byte_order_mark = false;
-  long characters = 0;         // UTF-8 characters made CP437 bytes
-  long tabs = 0;               // tabs made blanks
-  long kept_characters = 0;    // UTF-8 characters CP437 has not
-  long first_kept_line = 0;    // the line of the first of them
+  long characters = 0;       // UTF-8 characters made CP437 bytes
+  long tabs = 0;             // tabs made blanks
+  long kept_characters = 0;  // UTF-8 characters CP437 has not
+  long first_kept_line = 0;  // the line of the first of them
   // The first byte from 0x80 on that is part of no UTF-8 character, and its
   // line (0: none): then the file is not UTF-8, whatever else it holds.
   long first_other_line = 0;
@@ -60,11 +60,11 @@ class TextFixer {
   std::function<void(std::string_view)> out_;
   FixTally tally_;
   std::string output_;
-  bool is_at_start_ = true;  // nothing yet: a byte-order mark may come
+  bool is_at_start_ = true;      // nothing yet: a byte-order mark may come
   std::size_t held_length_ = 0;  // of the UTF-8 sequence held_ begins
   bool is_past_end_mark_ = false;
   bool is_after_cr_ = false;
-  std::string held_;  // the first bytes of a UTF-8 sequence
+  std::string held_;        // the first bytes of a UTF-8 sequence
   std::size_t column_ = 0;  // characters of the current line so far
   long line_ = 1;
 };

@@ -121,8 +121,7 @@ class WindowsCheckSystem final : public CheckSystem {
 
   std::size_t ReadInput(char* buffer, std::size_t size) override {
     DWORD got = 0;
-    if (!::ReadFile(input_, buffer, static_cast<DWORD>(size), &got,
-                    nullptr)) {
+    if (!::ReadFile(input_, buffer, static_cast<DWORD>(size), &got, nullptr)) {
       const DWORD error = ::GetLastError();
       // The writer of a pipe is done.
       if (error == ERROR_BROKEN_PIPE) return 0;
@@ -169,16 +168,16 @@ class WindowsCheckSystem final : public CheckSystem {
       Refuse("read", path, ::GetLastError());
     }
     // A read-only mark is set on the replacement only once it is written.
-    const DWORD kept = attributes & (FILE_ATTRIBUTE_ARCHIVE |
-                                     FILE_ATTRIBUTE_HIDDEN |
-                                     FILE_ATTRIBUTE_SYSTEM);
+    const DWORD kept =
+        attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                      FILE_ATTRIBUTE_SYSTEM);
     for (int attempt = 0;; ++attempt) {
       const std::string name = path + std::string(suffix) + "-" +
                                std::to_string(::GetCurrentProcessId()) + "-" +
                                std::to_string(attempt);
-      const HANDLE handle = ::CreateFileA(
-          name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-          kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept, nullptr);
+      const HANDLE handle =
+          ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                        kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept, nullptr);
       if (handle != INVALID_HANDLE_VALUE) {
         return std::make_unique<WindowsNewFile>(name, handle);
       }

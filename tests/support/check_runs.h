@@ -46,16 +46,16 @@ inline CheckRun RunChecker(const std::string& directory,
   const Sandbox streams;
   std::vector<std::string> argv = {
       "bash", "-c",
-      "errors=$1; shift; " + before + " \"$@\" 2>\"$errors\" " + after,
-      "bash", streams.path() + "/errors"};
-  const std::vector<std::string> check = Preloaded(WINGLORE_CHECK_BINARY, preload);
+      "errors=$1; shift; " + before + " \"$@\" 2>\"$errors\" " + after, "bash",
+      streams.path() + "/errors"};
+  const std::vector<std::string> check =
+      Preloaded(WINGLORE_CHECK_BINARY, preload);
   argv.insert(argv.end(), check.begin(), check.end());
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   RunOptions options;
   options.directory = directory;
   const RunResult run = RunCommand(argv, options);
-  return {run.output, streams.ReadFile("errors").value_or(""),
-          run.exit_status};
+  return {run.output, streams.ReadFile("errors").value_or(""), run.exit_status};
 }
 
 }  // namespace winglore::test

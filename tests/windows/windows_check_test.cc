@@ -33,8 +33,7 @@ TEST(WindowsCheck, ReadsALongNameInAPathWithBlanks) {
   EXPECT_EQ("aviation-events 2027.dat: 2 lines, no errors, no warnings\n",
             by_name.output);
   EXPECT_EQ(0, by_name.exit_status);
-  EXPECT_EQ(absolute.arguments.front() +
-                ": 2 lines, no errors, no warnings\n",
+  EXPECT_EQ(absolute.arguments.front() + ": 2 lines, no errors, no warnings\n",
             by_path.output);
   EXPECT_EQ(0, by_path.exit_status);
 }
