@@ -233,7 +233,8 @@ int Abandon(CheckSystem& system, std::string_view message) {
 }
 
 int Run(Host& host, CheckSystem& system, const CheckOptions& options) {
-  Progress progress;
+  // Named before the input is known, as a run without a file names it.
+  Progress progress{std::string(kEventFileName)};
   try {
     const Input input = InputOf(options, system);
     progress.label = input.label;
