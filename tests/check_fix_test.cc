@@ -176,6 +176,9 @@ TEST(CheckFix, RefusesWhatItCannotSafelyRewrite) {
        "a symbolic link, which a rewrite would replace with a file; fix the "
        "file it points to"},
       {"a missing file", "", "events.dat", "No such file or directory"},
+      {"a read-only file",
+       "printf '07-04 1910 A.\\n' >events.dat && chmod a-w events.dat",
+       "events.dat", "read-only (no write permission for anyone)"},
       {"a UTF-16 file", "printf '\\377\\3760\\0007\\000' >events.dat",
        "events.dat", ""},
   };

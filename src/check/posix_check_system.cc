@@ -131,6 +131,10 @@ class PosixCheckSystem final : public CheckSystem {
              "fix the file it points to";
     }
     if (!S_ISREG(status.st_mode)) return "not a regular file";
+    // As the program keeps a read-only bulletin, whoever runs it.
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+      return "read-only (no write permission for anyone)";
+    }
     return "";
   }
 

@@ -147,6 +147,7 @@ class WindowsCheckSystem final : public CheckSystem {
       return SystemMessage(::GetLastError());
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "a directory";
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return "read-only";
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
       return "a link, which a rewrite would replace with a file; fix the file "
              "it points to";
