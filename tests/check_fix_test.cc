@@ -209,5 +209,37 @@ TEST(CheckFix, RefusesWhatItCannotSafelyRewrite) {
   }
 }
 
+// A disk that fills while the new file is written: the event file stays as
+// it was, and nothing of the fix is left beside it.
+TEST(CheckFix, LeavesTheFileAsItWasWhenTheDiskIsFull) {
+  if (!CanMount()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  Sandbox sandbox;
+  sandbox.MakeDirectory("DISK");
+  const std::string original = "07-04 1910 A.\n07-04 1911 B.\n";
+  sandbox.WriteFile("original.dat", original);
+  const std::string script =
+      "unset LD_PRELOAD\n" + TmpfsWithOnePageLeft("DISK") +
+      "\ncp original.dat DISK/BLT/WINGLORE.DAT || exit 99\n"
+      "(cd DISK/BLT && \"$0\" --fix 2>../../errors)\nstatus=$?\n"
+      "cp -a DISK/BLT kept || exit 98\nexit $status";
+  RunOptions options;
+  options.directory = sandbox.path();
+
+  const RunResult fix = RunCommand(
+      {"unshare", "--mount", "bash", "-c", script, WINGLORE_CHECK_BINARY},
+      options);
+  if (fix.exit_status == 77) GTEST_SKIP() << "cannot mount a tmpfs";
+
+  EXPECT_EQ(kErrors, fix.exit_status);
+  EXPECT_EQ("", fix.output);
+  const std::string errors = sandbox.ReadFile("errors").value_or("");
+  EXPECT_TRUE(errors.starts_with("winglore-check: cannot write WINGLORE.DAT."))
+      << errors;
+  EXPECT_TRUE(errors.ends_with(": No space left on device\n")) << errors;
+  EXPECT_EQ(original, sandbox.ReadFile("kept/WINGLORE.DAT"));
+  EXPECT_EQ(std::vector<std::string>{"WINGLORE.DAT"},
+            sandbox.ListFiles("kept"));
+}
+
 }  // namespace
 }  // namespace winglore::test

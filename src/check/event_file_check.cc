@@ -143,7 +143,7 @@ void EventFileChecker::Check(std::string_view line, const InputTap& tap) {
             {"the file is ", *encoding,
              ", but winglore reads 8-bit text: it shows none of its "
              "lines as meant; convert it to CP437, e.g. with: iconv -f ",
-             *encoding, " -t CP437 ", report_.label(), " > new.dat"});
+             *encoding, " -t CP437 ", file_word_, " > new.dat"});
       });
       return;
     }

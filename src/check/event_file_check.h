@@ -33,9 +33,13 @@ class YearTally {
 // memory.
 class EventFileChecker {
  public:
-  // `fix_command` is what a report of bad line ends tells to run.
-  EventFileChecker(ReportWriter& report, std::string fix_command)
-      : report_(report), fix_command_(std::move(fix_command)) {}
+  // `fix_command` is what a report of bad line ends tells to run, and
+  // `file_word` the file as a shell command names it.
+  EventFileChecker(ReportWriter& report, std::string fix_command,
+                   std::string file_word)
+      : report_(report),
+        fix_command_(std::move(fix_command)),
+        file_word_(std::move(file_word)) {}
 
   // The next line, exactly as the program's LineReader gives it. `tap` has
   // seen the file's first bytes by then.
@@ -63,6 +67,7 @@ class EventFileChecker {
 
   ReportWriter& report_;
   std::string fix_command_;
+  std::string file_word_;
   YearTally tally_;
   std::array<long, kDaySlots> thirtieth_line_{};
   std::array<bool, kDaySlots> has_event_{};

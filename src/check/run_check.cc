@@ -48,12 +48,18 @@ struct Progress {
   long lines = 0;  // read before the failure
 };
 
+// The input as a pasted command names it; standard input has no name.
+std::string FileWord(const Input& input) {
+  if (input.kind == Input::Kind::kStandardInput) return "FILE";
+  return ShellWord(input.label);
+}
+
 // The command that fixes the input, as it can be pasted.
 std::string FixCommand(const Input& input) {
   if (input.kind == Input::Kind::kStandardInput) {
     return "winglore-check --fix on the file it came from";
   }
-  const std::string word = ShellWord(input.label);
+  const std::string word = FileWord(input);
   return "winglore-check --fix " +
          std::string(word.front() == '-' ? "-- " : "") + word;
 }
@@ -82,7 +88,7 @@ int CheckAndShow(Host& host, CheckSystem& system, const CheckOptions& options,
   ReportWriter report(input.label, [&system](std::string_view bytes) {
     system.WriteOutput(bytes);
   });
-  EventFileChecker checker(report, FixCommand(input));
+  EventFileChecker checker(report, FixCommand(input), FileWord(input));
   DayTable preview;
   try {
     CheckEventLines(reader, tap, checker, options.preview_day, preview);
