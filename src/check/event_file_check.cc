@@ -24,6 +24,16 @@ constexpr std::string_view kNeverShown = ": winglore never shows this line";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// "columns 7-10", "column 11": where a field stands, for the reports.
+std::string Columns(long first, long length) {
+  if (length == 1) return "column " + std::to_string(first);
+  return "columns " + std::to_string(first) + "-" +
+         std::to_string(first + length - 1);
+}
+std::string KeyColumns() { return Columns(kDayKeyColumn, kDayKeyLength); }
+std::string YearColumns() { return Columns(kYearColumn, kYearLength); }
+std::string MarkColumn() { return Columns(kContinuationMarkColumn, 1); }
+
 bool IsBlankLine(std::string_view line) {
   return line.find_first_not_of(' ') == std::string_view::npos;
 }
@@ -107,7 +117,7 @@ std::optional<FindingKind> EventFileChecker::CheckKey(std::string_view line) {
   if (line.front() == ' ') {
     Add(FindingKind::kLeadingBlank, [&] {
       return Join({"the line starts with a blank, but the day must stand in ",
-                   "columns 1-5", kNeverShown});
+                   KeyColumns(), kNeverShown});
     });
     return FindingKind::kLeadingBlank;
   }
@@ -119,14 +129,14 @@ std::optional<FindingKind> EventFileChecker::CheckKey(std::string_view line) {
   }
   if (const std::optional<MonthDay> day = DayWrittenLoosely(line)) {
     Add(FindingKind::kDayNotMmDd, [&] {
-      return Join({Quoted(key), " in columns 1-5 is not MM-DD (write ",
+      return Join({Quoted(key), " in ", KeyColumns(), " is not MM-DD (write ",
                    DayKeyText(*day), ")", kNeverShown});
     });
     return FindingKind::kDayNotMmDd;
   }
   Add(FindingKind::kNoDay, [&] {
-    return Join({Quoted(key), " in columns 1-5 is no day in the form MM-DD",
-                 kNeverShown,
+    return Join({Quoted(key), " in ", KeyColumns(),
+                 " is no day in the form MM-DD", kNeverShown,
                  " (a line that starts with ; or # is a comment)"});
   });
   return FindingKind::kNoDay;
@@ -191,9 +201,9 @@ void EventFileChecker::Check(std::string_view line, const InputTap& tap) {
   const bool is_continuation = IsContinuation(line);
   if (is_continuation && !has_event_[slot]) {
     Add(FindingKind::kLoneContinuation, [&] {
-      return Join(
-          {"a continuation line (C in column 11) with no event line of ",
-           DayKeyText(day), " before it: it shows indented, without a year"});
+      return Join({"a continuation line (C in ", MarkColumn(),
+                   ") with no event line of ", DayKeyText(day),
+                   " before it: it shows indented, without a year"});
     });
   }
   if (!is_continuation) {
@@ -211,7 +221,7 @@ void EventFileChecker::CheckEventColumns(std::string_view line) {
       year.size() == static_cast<std::size_t>(kYearLength) && year == "    ";
   if (!is_year && !is_blank) {
     Add(FindingKind::kYear, [&] {
-      return Join({"columns 7-10 hold ", Quoted(year),
+      return Join({YearColumns(), " hold ", Quoted(year),
                    ", not a year of four digits or four blanks: the bulletins "
                    "show it as it stands"});
     });
@@ -219,16 +229,16 @@ void EventFileChecker::CheckEventColumns(std::string_view line) {
   const std::string_view mark = ContinuationMark(line);
   if (mark == "c") {
     Add(FindingKind::kLowerCaseC, [] {
-      return std::string(
-          "a lower-case c in column 11 makes an event line, not a "
-          "continuation: columns 7-10 show as its year");
+      return Join({"a lower-case c in ", MarkColumn(),
+                   " makes an event line, not a continuation: ", YearColumns(),
+                   " show as its year"});
     });
   } else if (!mark.empty() && mark != " ") {
     Add(FindingKind::kNoBlankAfterYear, [&] {
-      return Join(
-          {"no blank in column 11, where the event text starts: the "
-           "bulletins show ",
-           QuotedStart(Join({Year(line), EventText(line)}))});
+      return Join({"no blank in ", Columns(kEventTextColumn, 1),
+                   ", where the event text starts: the "
+                   "bulletins show ",
+                   QuotedStart(Join({Year(line), EventText(line)}))});
     });
   }
 }
