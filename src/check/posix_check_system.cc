@@ -8,7 +8,7 @@
 #include <string>
 
 #include "check/check_system.h"
-#include "errors/posix_failure_codes.h"
+#include "host/posix_failure_codes.h"
 #include "events/day_table.h"
 #include "host/posix_host.h"
 

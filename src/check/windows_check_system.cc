@@ -6,7 +6,7 @@
 #include <string>
 
 #include "check/check_system.h"
-#include "errors/windows_failure_codes.h"
+#include "host/windows_failure_codes.h"
 #include "events/day_table.h"
 
 namespace winglore {
