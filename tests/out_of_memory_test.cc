@@ -212,6 +212,14 @@ bool Started(const RunResult& run) {
   return run.exit_status == 0 || !run.output.empty() || run.exit_status < 0;
 }
 
+// The same, where a process killed by a signal before it wrote anything is
+// taken for one that never reached main: at the very edge, the loader
+// itself can die of a failed allocation (glibc's init_tls), and where that
+// edge lies moves with the program's size.
+bool StartedAndSpoke(const RunResult& run) {
+  return run.exit_status == 0 || !run.output.empty();
+}
+
 // Every limit on the address space from the smallest the program starts in
 // up, in steps finer than what the run-time's start-up takes: near the
 // bottom the start-up itself runs short (of its emergency pool for
@@ -239,10 +247,11 @@ TEST(OutOfMemory, EveryAddressSpaceLimitTheProgramStartsInEndsInTheTrap) {
 
   std::uint64_t too_small = 1 << 20;
   std::uint64_t enough = std::uint64_t{1} << 30;
-  ASSERT_TRUE(Started(run_under(enough, nullptr)));
+  ASSERT_TRUE(StartedAndSpoke(run_under(enough, nullptr)));
   while (enough - too_small > 4096) {
     const std::uint64_t middle = too_small + (enough - too_small) / 2;
-    (Started(run_under(middle, nullptr)) ? enough : too_small) = middle;
+    (StartedAndSpoke(run_under(middle, nullptr)) ? enough : too_small) =
+        middle;
   }
   constexpr std::uint64_t kStep = 8192;
   constexpr std::uint64_t kSpan = std::uint64_t{2} << 20;

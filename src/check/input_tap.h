@@ -63,6 +63,8 @@ class InputTap final : public Host {
   CalendarDate Today() override { return host_.Today(); }
   FileId OpenForReading(std::string_view name) override;
   FileId OpenPathForReading(std::string_view path) override;
+  // The checker only reads: it claims nothing, and waits for no run.
+  void ClaimForRun(FileId /*file*/) override {}
   std::size_t Read(FileId file, char* buffer, std::size_t size) override;
   FileId CreateForWriting(std::string_view name) override {
     return host_.CreateForWriting(name);

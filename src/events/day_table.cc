@@ -72,6 +72,9 @@ DayTable LoadDayTable(Host& host) {
   WriteConsoleLine(host, Join({"Reading ", kEventFileName, "."}));
   LineReader reader(host);
   reader.Open(kEventFileName);
+  // Another run on the same event file (a second scheduler, a slow night)
+  // finishes its bulletins before this one reads a line.
+  host.ClaimForRun(reader.file());
   WriteConsoleLine(host, "Processing Events.");
   DayTable table = SelectDay(reader, host);
   reader.Close();

@@ -167,23 +167,36 @@ TEST(LoadDayTable, WritesItsThreeConsoleLinesAroundTheOpen) {
       host.events.end());
 }
 
+TEST(LoadDayTable, ClaimsTheEventFileBeforeReadingALine) {
+  FakeHost host = HostWithEventFile("07-04 1910 x\r\n");
+  LoadDayTable(host);
+  EXPECT_EQ(std::vector<std::string>{"WINGLORE.DAT"}, host.claimed);
+  ASSERT_GE(host.calls.size(), 2u);
+  EXPECT_EQ(FakeHost::Call::kOpenForReading, host.calls[0].call);
+  EXPECT_EQ(FakeHost::Call::kClaimForRun, host.calls[1].call);
+}
+
 TEST(LoadDayTable, StopsBeforeProcessingWhenTheOpenFails) {
   struct Case {
     const char* why;
     bool file_exists;
-    bool open_refused;
+    FakeHost::Call failing;
+    test::SystemReport report;
     ErrorCode expected;
   };
   const Case cases[] = {
-      {"no event file", false, false, 53},
-      {"open refused", true, true, 75},
+      {"no event file", false, FakeHost::Call::kOpenForReading, {}, 53},
+      {"open refused", true, FakeHost::Call::kOpenForReading,
+       test::kAccessRefused, 75},
+      {"another run's claim outlasts the wait", true,
+       FakeHost::Call::kClaimForRun, test::kRunClaimHeld, 70},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     FakeHost host;
-    if (c.file_exists) host.files["WINGLORE.DAT"] = "07-04 1910 x\r\n";
-    if (c.open_refused) {
-      host.ArmFailure(FakeHost::Call::kOpenForReading, test::kAccessRefused);
+    if (c.file_exists) {
+      host.files["WINGLORE.DAT"] = "07-04 1910 x\r\n";
+      host.ArmFailure(c.failing, c.report);
     }
     EXPECT_EQ(c.expected, test::RaisedCode([&] { LoadDayTable(host); }));
     EXPECT_EQ("Initializing Array.\r\nReading WINGLORE.DAT.\r\n", host.console);

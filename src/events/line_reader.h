@@ -65,6 +65,8 @@ class LineReader {
     return ReadLineFrom(start, stop);
   }
   void Close();
+  // The file being read, while it is open.
+  FileId file() const { return file_; }
 
  private:
   static constexpr std::size_t kBlockSize = 512;

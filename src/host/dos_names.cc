@@ -44,6 +44,27 @@ bool IsValidDosName(std::string_view name) {
   return extension.size() <= 3 && extension.find('.') == std::string_view::npos;
 }
 
+bool NamesDosDevice(std::string_view name) {
+  std::string_view path = name.substr(HasDriveLetter(name) ? 2 : 0);
+  while (!path.empty()) {
+    const auto separator = std::find_if(path.begin(), path.end(), IsSeparator);
+    const std::string_view part =
+        path.substr(0, static_cast<std::size_t>(separator - path.begin()));
+    path.remove_prefix(std::min(path.size(), part.size() + 1));
+    // The device answers to its name with any extension after it.
+    const std::string_view stem = part.substr(0, part.find('.'));
+    for (std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
+      if (EqualsIgnoringAsciiCase(stem, device)) return true;
+    }
+    if (stem.size() == 4 && stem[3] >= '1' && stem[3] <= '9' &&
+        (EqualsIgnoringAsciiCase(stem.substr(0, 3), "COM") ||
+         EqualsIgnoringAsciiCase(stem.substr(0, 3), "LPT"))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

@@ -15,6 +15,12 @@ bool HasDriveLetter(std::string_view name);
 // double quote or one of +,:;<=>[]| (the colon of a drive letter aside).
 bool IsValidDosName(std::string_view name);
 
+// Whether a part of the name (the base or a directory on its path) is one
+// of DOS's device names, CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9,
+// in any case and with or without an extension: where the system keeps
+// them, such a name opens the device, not a file.
+bool NamesDosDevice(std::string_view name);
+
 // Either separator splits a name into parts.
 bool IsSeparator(char c);
 

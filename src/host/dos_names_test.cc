@@ -46,6 +46,23 @@ TEST(DosNames, RejectsNamesThatBreakTheRules) {
   }
 }
 
+TEST(DosNames, TellsDeviceNamesAsTheBaseOrAsADirectory) {
+  for (std::string_view name :
+       {"NUL", "nul", "Con.BBS", "PRN.CLR", "AUX", "COM1", "com9.bbs", "LPT1",
+        "lPt9.CLR", "NUL.TAR.GZ", "C:\\BBS\\CON\\AV.BBS", "C:NUL.BBS",
+        "BLT/Aux/X.BBS", "NUL\\X.BBS", "..\\PRN\\X"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(NamesDosDevice(name));
+  }
+  for (std::string_view name :
+       {"", "NULL.BBS", "NU.BBS", "CONS.BBS", "COM10.BBS", "COM0.BBS", "LPT0",
+        "LPT", "COM", "XNUL.BBS", "C:\\BBS\\CONX\\AV.BBS", "BLT\\AV.NUL",
+        "C:\\"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(NamesDosDevice(name));
+  }
+}
+
 TEST(DosNames, SeesDriveLettersOnlyAtTheStart) {
   EXPECT_TRUE(HasDriveLetter("C:\\BBS\\X"));
   EXPECT_TRUE(HasDriveLetter("Q:AVIATION"));

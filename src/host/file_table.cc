@@ -45,6 +45,13 @@ void FileTable::Attach(FileId id, SystemHandle handle,
   record.facts.is_character_device = is_character_device;
 }
 
+SystemHandle FileTable::HandleOf(FileId id) {
+  const Record& record = files_.Find(id);
+  // A record without its handle yet names no open file.
+  if (!record.has_handle) RaiseError(kBadFileNameOrNumber, Place::kUnknown);
+  return record.handle;
+}
+
 void FileTable::Release(FileId id) noexcept {
   Record* const record = files_.FindIfOpen(id);
   if (record == nullptr) return;
@@ -84,9 +91,14 @@ void FileTable::CloseAll() {
 }
 
 void CheckFileName(std::string_view name, Place place,
-                   bool (*drive_exists)(char letter)) {
+                   bool (*drive_exists)(char letter), bool has_device_names) {
   if (name.empty()) RaiseError(kBadFileNameOrNumber, place);
   if (!IsValidDosName(name)) RaiseError(kBadFileName, place);
+  // The system would open the device: a bulletin "written" to NUL is lost
+  // without a word, one to AUX or COM1 goes out of a serial port.
+  if (has_device_names && NamesDosDevice(name)) {
+    RaiseError(kBadFileName, place);
+  }
   if (HasDriveLetter(name) && !drive_exists(name[0])) {
     RaiseError(kDeviceUnavailable, place);
   }

@@ -61,6 +61,8 @@ class FileTable {
   FileId Add(std::string full_name, bool is_for_writing);
   // The handle the host opened for the record `id`.
   void Attach(FileId id, SystemHandle handle, bool is_character_device);
+  // The handle of an open file, for a host's own calls on it.
+  SystemHandle HandleOf(FileId id);
   // Closes the handle, if any, and forgets the file, reporting nothing.
   void Release(FileId id) noexcept;
 
@@ -97,10 +99,12 @@ class FileTable {
 };
 
 // The checks every open and delete runs first, before the file system is
-// asked anything: an empty name 52, a name against the 8.3 rules 64, a
-// drive letter that names no drive here 68.
+// asked anything: an empty name 52, a name against the 8.3 rules 64 (on a
+// system that keeps DOS's device names, also one of those as a part of the
+// name), a drive letter that names no drive here 68.
 void CheckFileName(std::string_view name, Place place,
-                   bool (*drive_exists)(char letter));
+                   bool (*drive_exists)(char letter),
+                   bool has_device_names = false);
 
 }  // namespace winglore
 

@@ -61,6 +61,12 @@ class Host : public Clock {
   virtual FileId OpenPathForReading(std::string_view path) {
     return OpenForReading(path);
   }
+  // Makes this run the only one at work on `file`, the event file just
+  // opened, until the run ends: while another run holds the claim, waits for
+  // it without a word, and raises 70 when the host's wait (a minute) runs
+  // out. Others may go on reading the file meanwhile, and the claim outlives
+  // the file's close.
+  virtual void ClaimForRun(FileId file) = 0;
   // Fills `buffer` with up to `size` bytes; 0 at the physical end.
   virtual std::size_t Read(FileId file, char* buffer, std::size_t size) = 0;
   // Empties an existing file of that name for rewriting, or creates it.

@@ -18,7 +18,11 @@ bool IsAccessRefused(int error) {
 ErrorCode CodeForHardwareFailure(FileOperation operation, int error) {
   switch (error) {
     case ETXTBSY:  // another process holds the file in a way that bars us
-    case EROFS:    // the medium is write-protected
+    case EAGAIN:   // another run's claim on the event file, or a lease
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+    case EROFS:  // the medium is write-protected
       return kPermissionDenied;
 #ifdef ENOMEDIUM  // Linux's own: other POSIX systems have no such report
     case ENOMEDIUM:
@@ -39,6 +43,9 @@ ErrorCode CodeForOperationFailure(FileOperation operation,
                                   const SystemFailure& failure) {
   const int error = failure.error;
   if (error == ENAMETOOLONG) return kBadFileName;
+  // A loop of symbolic links: the path leads nowhere it could be reached,
+  // whichever operation met it. Neither a missing file nor a lack of handles.
+  if (error == ELOOP) return kPathFileAccessError;
   switch (operation) {
     case FileOperation::kOpenForReading:
       if (error == ENOTDIR || (error == ENOENT && failure.directory_missing)) {
@@ -55,6 +62,9 @@ ErrorCode CodeForOperationFailure(FileOperation operation,
     case FileOperation::kCreate:
       if (error == ENOENT || error == ENOTDIR) return kPathNotFound;
       if (IsAccessRefused(error)) return kPathFileAccessError;
+      // A FIFO that no one reads, a socket, a device that is not there: a
+      // name that cannot be written, never a wait for a reader.
+      if (error == ENXIO) return kPathFileAccessError;
       return kTooManyFiles;
     case FileOperation::kWrite:
     case FileOperation::kClose:

@@ -66,6 +66,18 @@ TEST(SystemFailure, MapsEachOperationsErrnoToItsCode) {
     {Op::kDelete, {EPERM}, 75},
     {Op::kDelete, {EISDIR}, 75},
     {Op::kDelete, {EROFS}, 70},
+    // A loop of symbolic links, on every operation.
+    {Op::kOpenForReading, {ELOOP}, 75},
+    {Op::kRead, {ELOOP}, 75},
+    {Op::kCreate, {ELOOP}, 75},
+    {Op::kReopenCreated, {ELOOP}, 75},
+    {Op::kWrite, {ELOOP}, 75},
+    {Op::kClose, {ELOOP}, 75},
+    {Op::kDelete, {ELOOP}, 75},
+    {Op::kCreate, {ENXIO}, 75},  // a FIFO without a reader, a socket
+    // Another run's claim on the event file, still held after the wait.
+    {Op::kOpenForReading, {EWOULDBLOCK}, 70},
+    {Op::kOpenForReading, {ENOLCK}, 53},  // no lock to be had at all
     // A library call that could not allocate, whatever it was doing.
     {Op::kOpenForReading, {ENOMEM}, 14},
     {Op::kRead, {ENOMEM}, 14},

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -126,6 +127,72 @@ bool IsReadOnly(const struct stat& status) {
          (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+// The parts of a path, last first, so the next part is at the back.
+void PushPartsReversed(std::string_view path, std::vector<std::string>& parts) {
+  std::size_t end = path.size();
+  while (end > 0) {
+    const std::size_t slash = path.rfind('/', end - 1);
+    const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+    if (end > start) parts.emplace_back(path.substr(start, end - start));
+    if (slash == std::string_view::npos) break;
+    end = slash;
+  }
+}
+
+// `path`'s parent, for a path without links on it (so ".." can be taken
+// away with the part before it); "" stands for the current directory.
+std::string ParentOf(const std::string& path) {
+  if (path.empty()) return "..";
+  if (path == "/") return path;
+  const std::size_t slash = path.rfind('/');
+  const std::string_view last =
+      std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+  if (last == "..") return path + "/..";
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string JoinPath(const std::string& directory, std::string_view part) {
+  if (directory.empty()) return std::string(part);
+  if (directory.back() == '/') return directory + std::string(part);
+  return directory + "/" + std::string(part);
+}
+
+// Linux's own rule for following a link in a shared sticky directory
+// (fs.protected_symlinks), kept here whatever that setting is: otherwise a
+// run as root in /tmp would write or delete any file through a link that
+// any user made there.
+void CheckMayFollow(const std::string& directory, const struct stat& link,
+                    FileOperation operation) {
+  struct stat holder {};
+  if (::stat(directory.empty() ? "." : directory.c_str(), &holder) != 0) {
+    RaiseSystemFailure(operation, {errno});
+  }
+  const bool shared_sticky =
+      (holder.st_mode & S_ISVTX) != 0 && (holder.st_mode & S_IWOTH) != 0;
+  if (shared_sticky && link.st_uid != ::geteuid() &&
+      link.st_uid != holder.st_uid) {
+    RaiseSystemFailure(operation, {EACCES});
+  }
+}
+
+// The wait for another run's claim, on the clock that never goes back.
+struct ClaimTimer {
+  static std::chrono::milliseconds Now() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::chrono::seconds(now.tv_sec) +
+           std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::nanoseconds(now.tv_nsec));
+  }
+  static void Pause(std::chrono::milliseconds pause) {
+    timespec left{static_cast<std::time_t>(pause.count() / 1000),
+                  static_cast<long>(pause.count() % 1000 * 1'000'000)};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+  }
+};
+
 int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
   int descriptor;
   do {
@@ -141,6 +208,50 @@ std::string MatchExistingCase(std::string_view name, FileOperation operation) {
   return MatchExistingCase(name, look);
 }
 
+std::string FollowLinks(const std::string& path, FileOperation operation) {
+  // As many links as Linux follows on one path.
+  constexpr int kMostLinks = 40;
+  std::string resolved = !path.empty() && path.front() == '/' ? "/" : "";
+  std::vector<std::string> rest;
+  PushPartsReversed(path, rest);
+  int links = 0;
+  while (!rest.empty()) {
+    std::string part = std::move(rest.back());
+    rest.pop_back();
+    if (part == ".") continue;
+    if (part == "..") {
+      resolved = ParentOf(resolved);
+      continue;
+    }
+    std::string candidate = JoinPath(resolved, part);
+    struct stat status {};
+    if (::lstat(candidate.c_str(), &status) != 0) {
+      // As every look at a name: only a missing entry is a "no".
+      if (!MeansNoSuchEntry(errno)) RaiseSystemFailure(operation, {errno});
+      for (auto next = rest.rbegin(); next != rest.rend(); ++next) {
+        candidate = JoinPath(candidate, *next);
+      }
+      return candidate;
+    }
+    if (!S_ISLNK(status.st_mode)) {
+      resolved = std::move(candidate);
+      continue;
+    }
+    if (++links > kMostLinks) RaiseSystemFailure(operation, {ELOOP});
+    CheckMayFollow(resolved, status, operation);
+    char target[4096];
+    const ssize_t length = ::readlink(candidate.c_str(), target, sizeof target);
+    if (length < 0) RaiseSystemFailure(operation, {errno});
+    if (static_cast<std::size_t>(length) == sizeof target) {
+      RaiseSystemFailure(operation, {ENAMETOOLONG});
+    }
+    const std::string_view link(target, static_cast<std::size_t>(length));
+    if (!link.empty() && link.front() == '/') resolved = "/";
+    PushPartsReversed(link, rest);
+  }
+  return resolved.empty() ? "." : resolved;
+}
+
 Host& SystemHost(int argc, const char* const* argv) {
   static PosixHost host(argc, argv);
   return host;
@@ -148,8 +259,9 @@ Host& SystemHost(int argc, const char* const* argv) {
 
 // Keeps argv as the system handed it: nothing is copied, so nothing is
 // allocated before the error trap stands.
-PosixHost::PosixHost(int argc, const char* const* argv)
-    : argc_(argc), argv_(argv) {
+PosixHost::PosixHost(int argc, const char* const* argv,
+                     std::chrono::milliseconds claim_wait)
+    : argc_(argc), argv_(argv), claim_wait_(claim_wait) {
   // A reader that went away must not kill the run: the console write fails
   // quietly instead, and the run goes on to its normal end.
   std::signal(SIGPIPE, SIG_IGN);
@@ -164,6 +276,10 @@ PosixHost::PosixHost(int argc, const char* const* argv)
     }
   }
   stdout_is_terminal_ = ::isatty(1) == 1;
+}
+
+PosixHost::~PosixHost() {
+  if (claim_descriptor_ >= 0) ::close(claim_descriptor_);
 }
 
 void PosixHost::WriteConsole(std::string_view bytes) { WriteAll(1, bytes); }
@@ -333,6 +449,33 @@ FileId PosixHost::OpenExistingForReading(const std::string& path) {
   return id;
 }
 
+void PosixHost::ClaimForRun(FileId id) {
+  const int descriptor = DescriptorOf(files_.HandleOf(id));
+  if (claim_descriptor_ >= 0) return;
+  // The lock belongs to the open file, which this copy keeps open after the
+  // reader closes its own descriptor, until the process ends.
+  const int claim = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+  if (claim < 0) RaiseSystemFailure(FileOperation::kOpenForReading, {errno});
+  int error = 0;
+  const bool done = KeepTryingToClaim<ClaimTimer>(claim_wait_, [claim, &error] {
+    if (::flock(claim, LOCK_EX | LOCK_NB) == 0) {
+      error = 0;
+      return true;
+    }
+    error = errno;
+    return error != EWOULDBLOCK && error != EINTR;
+  });
+  if (!done || error != 0) {
+    ::close(claim);
+    // A file system that keeps no locks at all leaves the runs as they were
+    // before there was a claim, rather than failing every night.
+    if (done && (error == EOPNOTSUPP || error == ENOSYS)) return;
+    RaiseSystemFailure(FileOperation::kOpenForReading,
+                       {done ? error : EWOULDBLOCK});
+  }
+  claim_descriptor_ = claim;
+}
+
 std::size_t PosixHost::Read(FileId id, char* buffer, std::size_t size) {
   return files_.Read(id, buffer, size);
 }
@@ -343,22 +486,27 @@ FileId PosixHost::CreateForWriting(std::string_view name) {
   std::string full_name = FullName(path);
   if (files_.IsOpen(full_name, std::equal_to<>()))
     RaiseError(kFileAlreadyOpen, Place::kCreate);
+  // A link is written through, as the shell's > writes through it; a link to
+  // nothing gets its target made, in a directory that must exist.
+  const std::string target = FollowLinks(path, FileOperation::kCreate);
   const FileId id = files_.Add(std::move(full_name), true);
   const auto fail = [this, id](FileOperation operation, int error) {
     files_.Release(id);
     RaiseSystemFailure(operation, {error});
   };
+  // Every link is followed already: one that shows up at the last part now
+  // was made meanwhile, and is refused rather than followed unchecked. The
+  // open never waits for a FIFO's reader: with none, it fails (ENXIO).
+  constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_NOFOLLOW;
   // Emptied only once it is known to be writable, so that a read-only
   // bulletin keeps its bytes.
-  int descriptor = OpenRetrying(path, O_WRONLY);
+  int descriptor = OpenRetrying(target, kFlags);
   if (descriptor < 0 && errno == ENOENT) {
     // Not there yet: make it, then open what was made, as a DOS create does.
-    // A symbolic link to nothing is followed, as the shell's > follows it:
-    // its target is made, in a directory that must exist.
-    const int created = OpenRetrying(path, O_WRONLY | O_CREAT, 0666);
+    const int created = OpenRetrying(target, kFlags | O_CREAT, 0666);
     if (created < 0) fail(FileOperation::kCreate, errno);
     ::close(created);
-    descriptor = OpenRetrying(path, O_WRONLY);
+    descriptor = OpenRetrying(target, kFlags);
     if (descriptor < 0) fail(FileOperation::kReopenCreated, errno);
   } else if (descriptor < 0) {
     fail(FileOperation::kCreate, errno);
@@ -367,6 +515,11 @@ FileId PosixHost::CreateForWriting(std::string_view name) {
   struct stat status {};
   if (::fstat(descriptor, &status) != 0) fail(FileOperation::kCreate, errno);
   if (IsReadOnly(status)) fail(FileOperation::kCreate, EACCES);
+  // The writes themselves wait for a slow reader, as through the shell's >.
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    fail(FileOperation::kCreate, errno);
+  }
   if (S_ISREG(status.st_mode) && ::ftruncate(descriptor, 0) != 0) {
     fail(FileOperation::kCreate, errno);
   }
@@ -387,14 +540,18 @@ void PosixHost::Delete(std::string_view name) {
   const std::string path = MatchExistingCase(name, FileOperation::kDelete);
   if (files_.IsOpen(FullName(path), std::equal_to<>()))
     RaiseError(kFileAlreadyOpen, Place::kDelete);
+  // The bulletin the board shows through a link is the link's target: that
+  // goes, and the link stays for the next day's run to write through again.
+  // Deleting the link would leave the board an event-less bulletin for good.
+  const std::string target = FollowLinks(path, FileOperation::kDelete);
   struct stat status {};
-  if (::lstat(path.c_str(), &status) == 0) {
+  if (::lstat(target.c_str(), &status) == 0) {
     if (IsReadOnly(status))
       RaiseSystemFailure(FileOperation::kDelete, {EACCES});
   } else if (!MeansNoSuchEntry(errno)) {
     RaiseSystemFailure(FileOperation::kDelete, {errno});
   }
-  if (::unlink(path.c_str()) != 0) {
+  if (::unlink(target.c_str()) != 0) {
     RaiseSystemFailure(FileOperation::kDelete, {errno});
   }
 }

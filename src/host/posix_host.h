@@ -1,6 +1,7 @@
 #ifndef WINGLORE_HOST_POSIX_HOST_H_
 #define WINGLORE_HOST_POSIX_HOST_H_
 
+#include <chrono>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "host/file_table.h"
 #include "host/host.h"
 #include "host/posix_failure_codes.h"
+#include "host/run_claim.h"
 
 namespace winglore {
 
@@ -18,9 +20,23 @@ namespace winglore {
 // any reason but a missing entry raises that failure as `operation`'s.
 std::string MatchExistingCase(std::string_view name, FileOperation operation);
 
+// Where `path` leads for a write or a delete: every symbolic link on it
+// followed as the system follows it, so that the file the link names is the
+// one rewritten or deleted, and the link stays. In a sticky directory that
+// everyone may write (/tmp), a link owned by neither this user nor the
+// directory's owner is not followed: 75, whatever the system's own setting.
+// More links than the system follows on one path are a loop (75). From the
+// first part that is not there, the rest stays as written, for the
+// operation itself to tell what is missing.
+std::string FollowLinks(const std::string& path, FileOperation operation);
+
 class PosixHost : public Host, private FileCalls {
  public:
-  PosixHost(int argc, const char* const* argv);
+  // A run waits up to `claim_wait` for another run's claim on the event
+  // file; only tests make it shorter.
+  PosixHost(int argc, const char* const* argv,
+            std::chrono::milliseconds claim_wait = kRunClaimWait);
+  ~PosixHost() override;
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
 
@@ -34,6 +50,7 @@ class PosixHost : public Host, private FileCalls {
   CalendarDate Today() override;
   FileId OpenForReading(std::string_view name) override;
   FileId OpenPathForReading(std::string_view path) override;
+  void ClaimForRun(FileId file) override;
   std::size_t Read(FileId file, char* buffer, std::size_t size) override;
   FileId CreateForWriting(std::string_view name) override;
   void Write(FileId file, std::string_view bytes) override;
@@ -56,6 +73,10 @@ class PosixHost : public Host, private FileCalls {
 
   int argc_;
   const char* const* argv_;
+  std::chrono::milliseconds claim_wait_;
+  // A second descriptor of the claimed event file's open file, which holds
+  // the lock after the file itself is closed; -1 before the claim.
+  int claim_descriptor_ = -1;
   bool stdout_is_terminal_ = false;
   bool colours_set_ = false;
   FileTable files_{*this};

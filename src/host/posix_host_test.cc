@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "errors/failure.h"
 #include "support/program_runner.h"
@@ -143,6 +145,86 @@ TEST_F(PosixHostTest, ReadsWhatTheFileHolds) {
   }
   host_.Close(file);
   EXPECT_EQ(content, read_back);
+}
+
+// Where a write or a delete through links lands: at the end of every chain,
+// relative links taken from the directory that holds them, ".." from where
+// the links led; a loop is an access error however it is reached.
+TEST_F(PosixHostTest, FollowsLinksAsTheSystemDoes) {
+  fs::create_directories(Path("a/b"));
+  fs::create_symlink("b", Path("a/to-b"));
+  fs::create_symlink("../c.bbs", Path("a/b/up.bbs"));
+  fs::create_symlink(Path("a/b/up.bbs"), Path("absolute.bbs"));
+  fs::create_symlink("to-b/../x", Path("a/dots"));
+  fs::create_symlink("nowhere/x.bbs", Path("dangling.bbs"));
+  fs::create_symlink("loop", Path("loop"));
+  fs::create_symlink("two", Path("one"));
+  fs::create_symlink("one", Path("two"));
+  // The sandbox's own directories may stand behind links (TMPDIR).
+  const std::string real = fs::canonical(root_).string();
+  struct Case {
+    std::string path;
+    std::string target;
+  };
+  const Case cases[] = {
+      {Path("a/to-b/up.bbs"), real + "/a/c.bbs"},
+      {Path("absolute.bbs"), real + "/a/c.bbs"},
+      {Path("a/dots"), real + "/a/x"},
+      {Path("a/./b/../to-b/up.bbs"), real + "/a/c.bbs"},
+      {Path("dangling.bbs"), real + "/nowhere/x.bbs"},
+      {Path("missing/deeper/x.bbs"), real + "/missing/deeper/x.bbs"},
+      {Path("a/b"), real + "/a/b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(c.target, FollowLinks(c.path, FileOperation::kCreate));
+  }
+  for (const char* looping :
+       {"loop", "one", "loop/x.bbs", "a/to-b/../../one"}) {
+    SCOPED_TRACE(looping);
+    EXPECT_EQ(kPathFileAccessError, test::RaisedCode([&] {
+                FollowLinks(Path(looping), FileOperation::kDelete);
+              }));
+  }
+}
+
+// A bulletin that is a link is rewritten and deleted where the link points;
+// the link stays, and a loop on the way of a delete is an access error.
+TEST_F(PosixHostTest, DeletesWhereALinkPoints) {
+  fs::create_directories(Path("elsewhere"));
+  fs::create_symlink("elsewhere/T.BBS", Path("T.BBS"));
+  host_.Close(host_.CreateForWriting(Path("T.BBS")));
+  EXPECT_TRUE(fs::is_regular_file(Path("elsewhere/T.BBS")));
+  host_.Delete(Path("T.BBS"));
+  EXPECT_FALSE(fs::exists(Path("elsewhere/T.BBS")));
+  EXPECT_TRUE(fs::is_symlink(Path("T.BBS")));
+  EXPECT_EQ(kFileNotFound,
+            test::RaisedCode([&] { host_.Delete(Path("T.BBS")); }));
+  fs::create_symlink("LOOP", Path("LOOP"));
+  EXPECT_EQ(kPathFileAccessError,
+            test::RaisedCode([&] { host_.Delete(Path("LOOP/T.BBS")); }));
+}
+
+// Two runs' hosts on one event file: the second waits for the first's claim,
+// which outlives the first's close of the file, and gives up with another
+// process's claim when its wait runs out; reading is never barred.
+TEST_F(PosixHostTest, ClaimsTheEventFileForTheWholeRun) {
+  std::ofstream(Path("WINGLORE.DAT"), std::ios::binary) << "07-04 1910 X\r\n";
+  auto first = std::make_unique<PosixHost>(1, argv_);
+  const FileId claimed = first->OpenForReading(Path("WINGLORE.DAT"));
+  first->ClaimForRun(claimed);
+  first->Close(claimed);
+
+  PosixHost second(1, argv_, std::chrono::milliseconds(200));
+  const FileId waiting = second.OpenForReading(Path("WINGLORE.DAT"));
+  char block[32];
+  EXPECT_EQ(14u, second.Read(waiting, block, sizeof block));
+  EXPECT_EQ(kPermissionDenied,
+            test::RaisedCode([&] { second.ClaimForRun(waiting); }));
+
+  first.reset();
+  EXPECT_EQ(kNoError, test::RaisedCode([&] { second.ClaimForRun(waiting); }));
+  second.Close(waiting);
 }
 
 // A path handed to a companion tool is taken as it stands: any name, and

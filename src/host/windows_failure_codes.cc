@@ -49,6 +49,9 @@ ErrorCode CodeForOperationFailure(FileOperation operation,
                                   const WindowsFailure& failure) {
   const DWORD error = failure.error;
   if (IsNameRefused(error)) return kBadFileName;
+  // A loop of symbolic links or junctions: the path leads nowhere it could
+  // be reached, whichever operation met it.
+  if (error == ERROR_CANT_RESOLVE_FILENAME) return kPathFileAccessError;
   switch (operation) {
     case FileOperation::kOpenForReading:
       if (error == ERROR_PATH_NOT_FOUND) return kPathNotFound;

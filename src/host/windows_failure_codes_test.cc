@@ -69,6 +69,16 @@ TEST(WindowsFailure, MapsEachOperationsErrorToItsCode) {
       {Op::kDelete, {ERROR_ACCESS_DENIED}, 75},  // read-only
       {Op::kDelete, {ERROR_SHARING_VIOLATION}, 70},
       {Op::kDelete, {ERROR_WRITE_PROTECT}, 70},
+      // A loop of symbolic links, on every operation.
+      {Op::kOpenForReading, {ERROR_CANT_RESOLVE_FILENAME}, 75},
+      {Op::kRead, {ERROR_CANT_RESOLVE_FILENAME}, 75},
+      {Op::kCreate, {ERROR_CANT_RESOLVE_FILENAME}, 75},
+      {Op::kReopenCreated, {ERROR_CANT_RESOLVE_FILENAME}, 75},
+      {Op::kWrite, {ERROR_CANT_RESOLVE_FILENAME}, 75},
+      {Op::kClose, {ERROR_CANT_RESOLVE_FILENAME}, 75},
+      {Op::kDelete, {ERROR_CANT_RESOLVE_FILENAME}, 75},
+      // Another run's claim on the event file, still held after the wait.
+      {Op::kOpenForReading, {ERROR_LOCK_VIOLATION}, 70},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()

@@ -36,6 +36,20 @@ void WriteAll(HANDLE handle, std::string_view bytes) {
   }
 }
 
+// The wait for another run's claim: Windows' own tick count and pause.
+struct ClaimTimer {
+  static std::chrono::milliseconds Now() {
+    return std::chrono::milliseconds(::GetTickCount64());
+  }
+  static void Pause(std::chrono::milliseconds pause) {
+    ::Sleep(static_cast<DWORD>(pause.count()));
+  }
+};
+
+// Windows keeps DOS's device names: CON, NUL, COM1 and the rest name
+// devices, not files, in any folder and with any extension.
+constexpr bool kHasDeviceNames = true;
+
 bool DriveExists(char letter) {
   const int index = (letter | 0x20) - 'a';
   return ((::GetLogicalDrives() >> index) & 1) != 0;
@@ -96,11 +110,16 @@ Host& SystemHost(int /*argc*/, const char* const* /*argv*/) {
 
 // Asks only for the standard handles: nothing is allocated before the error
 // trap stands.
-WindowsHost::WindowsHost()
+WindowsHost::WindowsHost(std::chrono::milliseconds claim_wait)
     : output_(::GetStdHandle(STD_OUTPUT_HANDLE)),
-      input_(::GetStdHandle(STD_INPUT_HANDLE)) {
+      input_(::GetStdHandle(STD_INPUT_HANDLE)),
+      claim_wait_(claim_wait) {
   DWORD mode = 0;
   output_is_console_ = ::GetConsoleMode(output_, &mode) != 0;
+}
+
+WindowsHost::~WindowsHost() {
+  if (claim_ != nullptr) ::CloseHandle(claim_);
 }
 
 void WindowsHost::WriteConsole(std::string_view bytes) {
@@ -230,7 +249,7 @@ void WindowsHost::ReleaseFileHandle(SystemHandle handle) noexcept {
 }
 
 FileId WindowsHost::OpenForReading(std::string_view name) {
-  CheckFileName(name, Place::kOpenForReading, DriveExists);
+  CheckFileName(name, Place::kOpenForReading, DriveExists, kHasDeviceNames);
   return OpenPathForReading(name);
 }
 
@@ -252,12 +271,53 @@ FileId WindowsHost::OpenPathForReading(std::string_view path_given) {
   return id;
 }
 
+void WindowsHost::ClaimForRun(FileId id) {
+  const HANDLE file = HandleOf(files_.HandleOf(id));
+  if (claim_ != nullptr) return;
+  // A second handle of the same open file holds the lock after the reader
+  // closes its own, until the process ends.
+  HANDLE claim = nullptr;
+  const HANDLE process = ::GetCurrentProcess();
+  if (!::DuplicateHandle(process, file, process, &claim, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+    RaiseWindowsFailure(FileOperation::kOpenForReading, {::GetLastError()});
+  }
+  // Windows' locks bar others from the bytes they cover, so the lock covers
+  // one byte far past any event file's end: others go on reading the file,
+  // and only another run's claim meets it.
+  constexpr DWORD kClaimedByteHigh = 0x4000'0000;
+  DWORD error = ERROR_SUCCESS;
+  const bool done = KeepTryingToClaim<ClaimTimer>(claim_wait_, [claim, &error] {
+    OVERLAPPED at{};
+    at.OffsetHigh = kClaimedByteHigh;
+    if (::LockFileEx(claim, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
+                     0, 1, 0, &at)) {
+      error = ERROR_SUCCESS;
+      return true;
+    }
+    error = ::GetLastError();
+    return error != ERROR_LOCK_VIOLATION;
+  });
+  if (!done || error != ERROR_SUCCESS) {
+    ::CloseHandle(claim);
+    // A file system that keeps no locks at all leaves the runs as they were
+    // before there was a claim, rather than failing every night.
+    if (done &&
+        (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION)) {
+      return;
+    }
+    RaiseWindowsFailure(FileOperation::kOpenForReading,
+                        {done ? error : DWORD{ERROR_LOCK_VIOLATION}});
+  }
+  claim_ = claim;
+}
+
 std::size_t WindowsHost::Read(FileId id, char* buffer, std::size_t size) {
   return files_.Read(id, buffer, size);
 }
 
 FileId WindowsHost::CreateForWriting(std::string_view name) {
-  CheckFileName(name, Place::kCreate, DriveExists);
+  CheckFileName(name, Place::kCreate, DriveExists, kHasDeviceNames);
   const std::string path(name);
   std::string full_name = FullName(path);
   if (files_.IsOpen(full_name, EqualsIgnoringAsciiCase))
@@ -299,7 +359,7 @@ void WindowsHost::Close(FileId id) { files_.Close(id); }
 void WindowsHost::CloseAllFiles() { files_.CloseAll(); }
 
 void WindowsHost::Delete(std::string_view name) {
-  CheckFileName(name, Place::kDelete, DriveExists);
+  CheckFileName(name, Place::kDelete, DriveExists, kHasDeviceNames);
   const std::string path(name);
   if (files_.IsOpen(FullName(path), EqualsIgnoringAsciiCase))
     RaiseError(kFileAlreadyOpen, Place::kDelete);

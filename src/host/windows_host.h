@@ -1,6 +1,7 @@
 #ifndef WINGLORE_HOST_WINDOWS_HOST_H_
 #define WINGLORE_HOST_WINDOWS_HOST_H_
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include "host/file_table.h"
 #include "host/host.h"
+#include "host/run_claim.h"
 
 namespace winglore {
 
@@ -19,7 +21,10 @@ std::string_view TailAfterProgramName(std::string_view command_line);
 
 class WindowsHost : public Host, private FileCalls {
  public:
-  WindowsHost();
+  // A run waits up to `claim_wait` for another run's claim on the event
+  // file; only tests make it shorter.
+  explicit WindowsHost(std::chrono::milliseconds claim_wait = kRunClaimWait);
+  ~WindowsHost() override;
   WindowsHost(const WindowsHost&) = delete;
   WindowsHost& operator=(const WindowsHost&) = delete;
 
@@ -32,6 +37,7 @@ class WindowsHost : public Host, private FileCalls {
   CalendarDate Today() override;
   FileId OpenForReading(std::string_view name) override;
   FileId OpenPathForReading(std::string_view path) override;
+  void ClaimForRun(FileId file) override;
   std::size_t Read(FileId file, char* buffer, std::size_t size) override;
   FileId CreateForWriting(std::string_view name) override;
   void Write(FileId file, std::string_view bytes) override;
@@ -57,6 +63,10 @@ class WindowsHost : public Host, private FileCalls {
   bool colours_set_ = false;
   unsigned short users_attributes_ = 0;  // the console's colours before
   FileTable files_{*this};
+  std::chrono::milliseconds claim_wait_;
+  // A second handle of the claimed event file, which holds the lock after
+  // the file itself is closed; none before the claim.
+  Handle claim_ = nullptr;
 };
 
 }  // namespace winglore

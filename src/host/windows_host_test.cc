@@ -7,8 +7,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "errors/failure.h"
+#include "host/dos_names.h"
 
 namespace winglore {
 namespace {
@@ -145,6 +149,73 @@ TEST_F(WindowsHostTest, LeavesAReadOnlyFileAsItIs) {
   EXPECT_EQ("an earlier bulletin", Read("OLD.BBS"));
   // Nothing is left open by the refused create.
   EXPECT_EQ(kNoError, CodeOf([&] { host_.CloseAllFiles(); }));
+}
+
+// DOS's device names are never files here: as the base or as a directory
+// on the path, in any case, with an extension or without, the name is
+// refused before anything is opened, so no bulletin goes to a device. The
+// host itself is asked only with names that lead nowhere harmful should the
+// check ever be missing (AUX and COM1 to COM8 reach the serial ports).
+TEST_F(WindowsHostTest, RefusesDeviceNamesAsBulletins) {
+  std::vector<std::string> devices = {"CON", "PRN", "AUX", "NUL"};
+  for (char digit = '1'; digit <= '9'; ++digit) {
+    devices.push_back(std::string("COM") + digit);
+    devices.push_back(std::string("LPT") + digit);
+  }
+  const auto spellings = [](const std::string& part) {
+    return std::vector<std::string>{part, part + ".BBS", part + ".clr",
+                                    part + "\\AV.BBS",
+                                    "C:\\BBS\\" + part + "\\AV.BBS"};
+  };
+  for (const std::string& device : devices) {
+    std::string lower = device;
+    for (char& c : lower) c = static_cast<char>(c | 0x20);
+    for (const std::string& part : {device, lower}) {
+      for (const std::string& name : spellings(part)) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(NamesDosDevice(name));
+      }
+    }
+  }
+  for (const char* part : {"NUL", "CON", "PRN", "COM9", "LPT9", "nul", "Con",
+                           "pRn", "com9", "Lpt9"}) {
+    for (const std::string& name : spellings(part)) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(kBadFileName, CodeOf([&] { host_.CreateForWriting(name); }));
+      EXPECT_EQ(kBadFileName, CodeOf([&] { host_.Delete(name); }));
+      EXPECT_EQ(kBadFileName, CodeOf([&] { host_.OpenForReading(name); }));
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(root_));
+  // Names that only look like them are files as any other.
+  for (const char* name : {"COM10.BBS", "LPT0.BBS", "NULL.BBS", "CONS.BBS"}) {
+    SCOPED_TRACE(name);
+    host_.Close(host_.CreateForWriting(Path(name)));
+    EXPECT_TRUE(fs::is_regular_file(Path(name)));
+  }
+}
+
+// Two runs on one event file follow each other: the second waits for the
+// first's claim and, when the wait runs out, reports another process's
+// claim. Neither keeps the other from reading the file, and the claim
+// stays after the reader's close until its host is gone.
+TEST_F(WindowsHostTest, ClaimsTheEventFileForTheWholeRun) {
+  WriteFile("WINGLORE.DAT", "07-04 1910 First event of the day.\r\n");
+  auto first = std::make_unique<WindowsHost>();
+  const FileId claimed = first->OpenForReading(Path("WINGLORE.DAT"));
+  first->ClaimForRun(claimed);
+  first->Close(claimed);
+
+  WindowsHost second(std::chrono::milliseconds(300));
+  const FileId waiting = second.OpenForReading(Path("WINGLORE.DAT"));
+  char block[64];
+  EXPECT_EQ(36u, second.Read(waiting, block, sizeof block));
+  EXPECT_EQ(kPermissionDenied, CodeOf([&] { second.ClaimForRun(waiting); }));
+  EXPECT_EQ("07-04 1910 First event of the day.\r\n", Read("WINGLORE.DAT"));
+
+  first.reset();
+  EXPECT_EQ(kNoError, CodeOf([&] { second.ClaimForRun(waiting); }));
+  second.Close(waiting);
 }
 
 TEST_F(WindowsHostTest, ReadsWhatTheFileHolds) {

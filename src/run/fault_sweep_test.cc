@@ -70,6 +70,8 @@ const char* NameOf(Call call) {
   switch (call) {
     case Call::kOpenForReading:
       return "open for reading";
+    case Call::kClaimForRun:
+      return "claim for the run";
     case Call::kRead:
       return "read";
     case Call::kCreate:

@@ -184,6 +184,12 @@ FileId FakeHost::OpenForReading(std::string_view name) {
   return id;
 }
 
+void FakeHost::ClaimForRun(FileId id) {
+  const SystemHandle handle = files_.HandleOf(id);
+  BeginFailingCall(Call::kClaimForRun, FileOperation::kOpenForReading);
+  claimed.push_back(handles_.at(handle).name);
+}
+
 std::size_t FakeHost::Read(FileId id, char* buffer, std::size_t size) {
   return files_.Read(id, buffer, size);
 }

@@ -30,6 +30,7 @@ class FakeHost : public Host, private FileCalls {
   // a name is matched ignoring case.
   enum class Call {
     kOpenForReading,
+    kClaimForRun,  // fails as part of the open
     kRead,
     kCreate,
     kWrite,
@@ -70,6 +71,7 @@ class FakeHost : public Host, private FileCalls {
   std::vector<std::string_view> CommandArguments() override;
   CalendarDate Today() override;
   FileId OpenForReading(std::string_view name) override;
+  void ClaimForRun(FileId file) override;
   std::size_t Read(FileId file, char* buffer, std::size_t size) override;
   FileId CreateForWriting(std::string_view name) override;
   void Write(FileId file, std::string_view bytes) override;
@@ -104,6 +106,8 @@ class FakeHost : public Host, private FileCalls {
   // Console text and file hand-overs in the order they happened.
   std::vector<std::string> events;
   int key_waits = 0;
+  // The files a run claimed, in the order claimed.
+  std::vector<std::string> claimed;
   int clock_reads = 0;
   // Every call that can fail, in the order made.
   std::vector<CallRecord> calls;

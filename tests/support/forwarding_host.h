@@ -35,6 +35,7 @@ class ForwardingHost : public Host {
   FileId OpenPathForReading(std::string_view path) override {
     return host_.OpenPathForReading(path);
   }
+  void ClaimForRun(FileId file) override { host_.ClaimForRun(file); }
   std::size_t Read(FileId file, char* buffer, std::size_t size) override {
     return host_.Read(file, buffer, size);
   }

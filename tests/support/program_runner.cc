@@ -188,10 +188,22 @@ RunResult RunWinglore(const RunOptions& options) {
   return RunCommand(argv, options);
 }
 
-RunResult RunCommand(const std::vector<std::string>& argv,
-                     const RunOptions& options) {
+namespace {
+
+// A command started and not yet waited for.
+struct Started {
+  pid_t pid = -1;
+  int output = -1;  // its standard output's read end, or -1
+};
+
+// Forks and starts `argv` with `options`. With `gate` set, the child first
+// reads that descriptor to its end (`gate_to_close`, the write end, closed
+// in it), so it starts only when every write end is closed.
+Started StartCommand(const std::vector<std::string>& argv,
+                     const RunOptions& options, int gate = -1,
+                     int gate_to_close = -1) {
   int output[2];
-  if (::pipe(output) != 0) throw std::runtime_error("pipe failed");
+  if (::pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   if (options.stdout_to_dead_pipe) ::close(output[0]);
 
   const pid_t child = ::fork();
@@ -205,8 +217,6 @@ RunResult RunCommand(const std::vector<std::string>& argv,
     } else {
       ::dup2(output[1], 1);
     }
-    ::close(output[1]);
-    if (!options.stdout_to_dead_pipe) ::close(output[0]);
     if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
       ::_exit(126);
     }
@@ -223,6 +233,13 @@ RunResult RunCommand(const std::vector<std::string>& argv,
     }
     raw.push_back(nullptr);
     if (options.ignore_file_size_signal) std::signal(SIGXFSZ, SIG_IGN);
+    if (gate >= 0) {
+      ::close(gate_to_close);
+      char byte;
+      while (::read(gate, &byte, 1) != 0 && errno == EINTR) {
+      }
+      ::close(gate);
+    }
     // Last, since a limit on memory holds this process too.
     for (const ResourceLimit& limit : options.limits) {
       const rlimit value = {limit.value, limit.value};
@@ -234,28 +251,83 @@ RunResult RunCommand(const std::vector<std::string>& argv,
     ::_exit(127);
   }
   ::close(output[1]);
-  RunResult result;
-  if (!options.stdout_to_dead_pipe) {
-    char buffer[4096];
-    for (;;) {
-      const ssize_t got = ::read(output[0], buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      result.output.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(output[0]);
+  return {child, options.stdout_to_dead_pipe ? -1 : output[0]};
+}
+
+std::string ReadToEnd(int descriptor) {
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
   }
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  // libfaketime shares its clock through a memory segment named after the
-  // first faked process, which a process that execs another never removes;
-  // the chain of a run is over now, so its segment goes.
+  ::close(descriptor);
+  return bytes;
+}
+
+int ExitStatusOf(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// libfaketime shares its clock through a memory segment named after the
+// first faked process, which a process that execs another never removes;
+// the chain of a run is over now, so its segment goes.
+void RemoveClockSegments(pid_t child) {
   std::error_code ignored;
   fs::remove("/dev/shm/faketime_shm_" + std::to_string(child), ignored);
   fs::remove("/dev/shm/sem.faketime_sem_" + std::to_string(child), ignored);
-  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+RunResult RunCommand(const std::vector<std::string>& argv,
+                     const RunOptions& options) {
+  const Started started = StartCommand(argv, options);
+  RunResult result;
+  if (started.output >= 0) result.output = ReadToEnd(started.output);
+  int status = 0;
+  while (::waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  RemoveClockSegments(started.pid);
+  result.exit_status = ExitStatusOf(status);
   return result;
+}
+
+std::vector<RunResult> RunTogether(const std::vector<CommandRun>& runs) {
+  int gate[2];
+  if (::pipe2(gate, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  std::vector<Started> started;
+  for (const CommandRun& run : runs) {
+    started.push_back(StartCommand(run.argv, run.options, gate[0], gate[1]));
+  }
+  ::close(gate[0]);
+  const auto released = std::chrono::steady_clock::now();
+  ::close(gate[1]);
+  // Each run's end as it comes; their few lines of output wait in their
+  // pipes meanwhile.
+  std::vector<RunResult> results(runs.size());
+  for (std::size_t ended = 0; ended < runs.size(); ++ended) {
+    int status = 0;
+    pid_t pid;
+    while ((pid = ::waitpid(-1, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (pid < 0) throw std::runtime_error("waitpid failed");
+    for (std::size_t i = 0; i < started.size(); ++i) {
+      if (started[i].pid != pid) continue;
+      results[i].exit_status = ExitStatusOf(status);
+      results[i].duration =
+          std::chrono::duration_cast<std::chrono::microseconds>(
+              std::chrono::steady_clock::now() - released);
+    }
+  }
+  for (std::size_t i = 0; i < started.size(); ++i) {
+    if (started[i].output >= 0)
+      results[i].output = ReadToEnd(started[i].output);
+    RemoveClockSegments(started[i].pid);
+  }
+  return results;
 }
 
 std::string ReadFixture(const std::string& name) {

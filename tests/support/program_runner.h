@@ -1,6 +1,7 @@
 #ifndef WINGLORE_TESTS_SUPPORT_PROGRAM_RUNNER_H_
 #define WINGLORE_TESTS_SUPPORT_PROGRAM_RUNNER_H_
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,6 +38,8 @@ class Sandbox {
 struct RunResult {
   std::string output;    // standard output, every byte
   int exit_status = -1;  // -1 when the process did not exit normally
+  // From the start to the end, for runs started together (RunTogether).
+  std::chrono::microseconds duration{0};
 };
 
 // The date of every run that names none: a day the fixtures have records for.
@@ -88,6 +91,19 @@ RunResult RunWinglore(const RunOptions& options);
 // must come through Preloaded.
 RunResult RunCommand(const std::vector<std::string>& argv,
                      const RunOptions& options);
+
+// One command and how to run it, for RunTogether.
+struct CommandRun {
+  std::vector<std::string> argv;
+  RunOptions options;
+};
+
+// Starts every run, holds each at a gate until all have started, then lets
+// them go at the same moment, as two schedulers that fire at once would.
+// Gives their results in order, each with the time from the gate's opening
+// to its end. The runs' output waits in pipes until all have ended, so each
+// may write a few kilobytes at most.
+std::vector<RunResult> RunTogether(const std::vector<CommandRun>& runs);
 
 // The words that start `program`, a program of this build, with `extra`
 // and libfaketime preloaded into it alone (in a sanitizer build, the

@@ -35,6 +35,8 @@ extern const SystemReport kClaimedByAnother;  // another process's claim
 extern const SystemReport kWriteProtected;
 extern const SystemReport kNoRoom;
 extern const SystemReport kReadFault;
+// Another run's claim on the event file, still held when the wait ran out.
+extern const SystemReport kRunClaimHeld;
 
 // One row of a sweep: the report, by the system's own name for it, and the
 // code the table must give it.

@@ -26,13 +26,20 @@ const SystemReport kClaimedByAnother{ETXTBSY};
 const SystemReport kWriteProtected{EROFS};
 const SystemReport kNoRoom{ENOSPC};
 const SystemReport kReadFault{EIO};
+const SystemReport kRunClaimHeld{EWOULDBLOCK};
 
 std::vector<ReportRow> ReportRowsFor(FileOperation operation) {
   // The faults of the medium, whatever the operation.
   std::vector<ReportRow> rows = {
-      {"ENOMEDIUM", {ENOMEDIUM}, 71}, {"EMEDIUMTYPE", {EMEDIUMTYPE}, 72},
-      {"ETXTBSY", {ETXTBSY}, 70},     {"EROFS", {EROFS}, 70},
-      {"ENOMEM", {ENOMEM}, 14},       {"ENAMETOOLONG", {ENAMETOOLONG}, 64},
+      {"ENOMEDIUM", {ENOMEDIUM}, 71},
+      {"EMEDIUMTYPE", {EMEDIUMTYPE}, 72},
+      {"ETXTBSY", {ETXTBSY}, 70},
+      {"EROFS", {EROFS}, 70},
+      {"ENOMEM", {ENOMEM}, 14},
+      {"ENAMETOOLONG", {ENAMETOOLONG}, 64},
+      // A loop of symbolic links; another run's claim still held.
+      {"ELOOP", {ELOOP}, 75},
+      {"EWOULDBLOCK", {EWOULDBLOCK}, 70},
   };
   const auto add = [&rows](std::vector<ReportRow> more) {
     rows.insert(rows.end(), more.begin(), more.end());
@@ -47,6 +54,7 @@ std::vector<ReportRow> ReportRowsFor(FileOperation operation) {
            {"EISDIR", {EISDIR}, 75},
            {"EMFILE", {EMFILE}, 53},
            {"ENFILE", {ENFILE}, 53},
+           {"ENOLCK", {ENOLCK}, 53},
            {"EIO", {EIO}, 57}});
       break;
     case FileOperation::kRead:
@@ -62,6 +70,7 @@ std::vector<ReportRow> ReportRowsFor(FileOperation operation) {
            {"EDQUOT", {EDQUOT}, 67},
            {"EMFILE", {EMFILE}, 67},
            {"ENFILE", {ENFILE}, 67},
+           {"ENXIO", {ENXIO}, 75},
            {"EIO", {EIO}, 57}});
       if (operation == FileOperation::kCreate) {
         add({{"ENOENT", {ENOENT}, 76}});

@@ -19,6 +19,7 @@ const SystemReport kNoSuchFile{ERROR_FILE_NOT_FOUND};
 const SystemReport kNoSuchDirectory{ERROR_PATH_NOT_FOUND};
 const SystemReport kAccessRefused{ERROR_ACCESS_DENIED};
 const SystemReport kClaimedByAnother{ERROR_SHARING_VIOLATION};
+const SystemReport kRunClaimHeld{ERROR_LOCK_VIOLATION};
 const SystemReport kWriteProtected{ERROR_WRITE_PROTECT};
 const SystemReport kNoRoom{ERROR_DISK_FULL};
 const SystemReport kReadFault{ERROR_READ_FAULT};
@@ -36,6 +37,7 @@ std::vector<ReportRow> ReportRowsFor(FileOperation operation) {
       {"ERROR_CRC", {ERROR_CRC}, 57},
       {"ERROR_GEN_FAILURE", {ERROR_GEN_FAILURE}, 57},
       {"ERROR_FILENAME_EXCED_RANGE", {ERROR_FILENAME_EXCED_RANGE}, 64},
+      {"ERROR_CANT_RESOLVE_FILENAME", {ERROR_CANT_RESOLVE_FILENAME}, 75},
   };
   const auto add = [&rows](std::vector<ReportRow> more) {
     rows.insert(rows.end(), more.begin(), more.end());

@@ -431,6 +431,102 @@ TEST(WindowsFaults, FullDiskLeavesThePlainBulletinComplete) {
   EXPECT_EQ(kept.front(), kept.back());
 }
 
+// DOS's device names, as the base or as a directory on the path, are names
+// the program refuses here, before anything is opened: a bulletin must never
+// go to a device without a word. AUX and COM1 to COM8 stay out of this test:
+// Wine opens the machine's serial ports for them. A name that only looks
+// like one (COM10) is a file as any other.
+TEST(WindowsFaults, RefusesDeviceNamesAsBulletins) {
+  for (const std::string base : {"NUL", "CON", "PRN", "LPT9", "COM9", "nul",
+                                 "Con", "C:\\BBS\\CON\\AV", "BLT\\PRN\\AV"}) {
+    SCOPED_TRACE(base);
+    Sandbox sandbox;
+    Prepare(sandbox, Starting(kEventFile));
+
+    const RunResult run = RunWindowsIn(sandbox, base);
+
+    EXPECT_EQ(FailedTranscript(Upper(base), 1, "BAD FILE NAME ERROR!"),
+              run.output);
+    EXPECT_EQ(0, run.exit_status);
+    EXPECT_EQ((Files{"BLT", "WINGLORE.DAT"}), sandbox.ListFiles());
+  }
+  Sandbox sandbox;
+  Prepare(sandbox, Starting(kEventFile));
+  const RunResult run = RunWindowsIn(sandbox, "COM10");
+  EXPECT_EQ(NormalTranscript("COM10"), run.output);
+  EXPECT_EQ(ReadFixture("two_records.BBS"), sandbox.ReadFile("COM10.BBS"));
+  EXPECT_EQ(ReadFixture("two_records.CLR"), sandbox.ReadFile("COM10.CLR"));
+}
+
+// A loop of links (Wine shows the Unix ones to the program) leads nowhere:
+// 75 wherever it stands, as in the POSIX build.
+TEST(WindowsFaults, LinkLoopIsAnAccessError) {
+  struct Case {
+    const char* link;
+    std::string base;
+    std::string transcript;
+  };
+  const Case cases[] = {
+      {"WINGLORE.DAT", "OUT",
+       EventFileFailedTranscript("PATH/FILE ACCESS ERROR!")},
+      {"T.BBS", "T", FailedTranscript("T", 1, "PATH/FILE ACCESS ERROR!")},
+      {"LOOP", "LOOP\\T",
+       FailedTranscript("LOOP\\T", 1, "PATH/FILE ACCESS ERROR!")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    Sandbox sandbox;
+    if (c.link != std::string("WINGLORE.DAT")) {
+      sandbox.WriteFile("WINGLORE.DAT", kEventFile);
+    }
+    fs::create_symlink(c.link, fs::path(sandbox.path()) / c.link);
+
+    const RunResult run = RunWindowsIn(sandbox, c.base);
+
+    EXPECT_EQ(c.transcript, run.output);
+    EXPECT_EQ(0, run.exit_status);
+  }
+}
+
+// Runs released at the same moment on one event file follow each other, as
+// in the POSIX build: every transcript a normal one, both bulletins complete
+// on a day with records and both gone on an empty day.
+TEST(WindowsFaults, RunsReleasedAtOnceFollowEachOther) {
+  struct Together {
+    int runs;
+    int times;
+  };
+  const Together groups[] = {{2, 20}, {10, 2}};
+  for (const char* date : {kRecordsDay, kEmptyDay}) {
+    SCOPED_TRACE(date);
+    const bool is_empty_day = date == std::string(kEmptyDay);
+    Sandbox sandbox;
+    Prepare(sandbox, Starting(kEventFile));
+    RunOptions options;
+    options.directory = sandbox.path();
+    options.date = date;
+    std::vector<std::string> argv =
+        WindowsCommand(WindowsProgram("winglore.exe"));
+    argv.push_back("/D:X");
+    for (const Together& group : groups) {
+      for (int time = 0; time < group.times && !HasFailure(); ++time) {
+        const std::vector<RunResult> results = RunTogether(
+            std::vector<CommandRun>(group.runs, CommandRun{argv, options}));
+        for (const RunResult& result : results) {
+          EXPECT_EQ(NormalTranscript("X", is_empty_day), result.output);
+        }
+        if (is_empty_day) {
+          EXPECT_FALSE(sandbox.Exists("X.BBS"));
+          EXPECT_FALSE(sandbox.Exists("X.CLR"));
+        } else {
+          EXPECT_EQ(ReadFixture("two_records.BBS"), sandbox.ReadFile("X.BBS"));
+          EXPECT_EQ(ReadFixture("two_records.CLR"), sandbox.ReadFile("X.CLR"));
+        }
+      }
+    }
+  }
+}
+
 bool EveryLineEndsInCrLf(const std::string& text) {
   if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) {
     return false;
