@@ -81,20 +81,25 @@ std::string Milliseconds(microseconds time) {
 
 // A pair released at once, again and again, each pair over the bulletins
 // the last one left.
-TEST(OverlappingRuns, PairsReleasedAtOnceFollowEachOther) {
+void ExpectPairsFollowEachOther(const DayKind& day) {
   constexpr int kPairs = 200;
-  for (const DayKind& day : kDayKinds) {
-    SCOPED_TRACE(day.what);
-    Sandbox sandbox;
-    sandbox.WriteFile("WINGLORE.DAT", kEventFile);
-    microseconds longest{0};
-    for (int pair = 0; pair < kPairs && !HasFailure(); ++pair) {
-      SCOPED_TRACE(pair);
-      longest = std::max(longest, ExpectRunsFollowEachOther(sandbox, day, 2));
-    }
-    std::cout << kPairs << " pairs on " << day.what << ": the longest run took "
-              << Milliseconds(longest) << "\n";
+  Sandbox sandbox;
+  sandbox.WriteFile("WINGLORE.DAT", kEventFile);
+  microseconds longest{0};
+  for (int pair = 0; pair < kPairs && !::testing::Test::HasFailure(); ++pair) {
+    SCOPED_TRACE(pair);
+    longest = std::max(longest, ExpectRunsFollowEachOther(sandbox, day, 2));
   }
+  std::cout << kPairs << " pairs on " << day.what << ": the longest run took "
+            << Milliseconds(longest) << "\n";
+}
+
+TEST(OverlappingRuns, PairsReleasedAtOnceFollowEachOtherOnADayWithRecords) {
+  ExpectPairsFollowEachOther(kDayKinds[0]);
+}
+
+TEST(OverlappingRuns, PairsReleasedAtOnceFollowEachOtherOnAnEmptyDay) {
+  ExpectPairsFollowEachOther(kDayKinds[1]);
 }
 
 TEST(OverlappingRuns, BurstsOfTwentyFollowEachOther) {
