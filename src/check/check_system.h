@@ -1,6 +1,7 @@
 #ifndef WINGLORE_CHECK_CHECK_SYSTEM_H_
 #define WINGLORE_CHECK_CHECK_SYSTEM_H_
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -40,10 +41,10 @@ class CheckSystem {
 
   // Standard output, through a buffer that is never allocated, so that what
   // was found before memory ran out can still be handed over.
-  virtual void WriteOutput(std::string_view bytes) noexcept = 0;
+  void WriteOutput(std::string_view bytes) noexcept;
   // Hands the buffer over; false when this or any earlier write of standard
   // output failed.
-  virtual bool FlushOutput() noexcept = 0;
+  bool FlushOutput() noexcept;
   // Standard error, at once; a failure there has nowhere to be told.
   virtual void WriteError(std::string_view bytes) noexcept = 0;
   // Whether standard output is a terminal.
@@ -72,6 +73,19 @@ class CheckSystem {
   virtual void Replace(const std::string& from, const std::string& to) = 0;
   // Removes a file left over from a step that failed; reports nothing.
   virtual void Discard(const std::string& path) noexcept = 0;
+
+ protected:
+  // Whether standard output took every byte of `bytes`.
+  virtual bool WriteAllOutput(std::string_view bytes) noexcept = 0;
+  // No report can arrive (standard output closed or missing).
+  void MarkOutputFailed() noexcept { has_failed_ = true; }
+
+ private:
+  void HandOverOutput() noexcept;
+
+  std::array<char, 16 * 1024> buffer_{};
+  std::size_t held_ = 0;
+  bool has_failed_ = false;
 };
 
 // The system's own, made on the first call.

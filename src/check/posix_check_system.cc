@@ -2,14 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "check/check_system.h"
-#include "host/posix_failure_codes.h"
 #include "events/day_table.h"
+#include "host/posix_failure_codes.h"
 #include "host/posix_host.h"
 
 namespace winglore {
@@ -80,24 +79,9 @@ class PosixNewFile final : public NewFile {
 
 class PosixCheckSystem final : public CheckSystem {
  public:
-  PosixCheckSystem()
-      : output_is_terminal_(::isatty(kOutput) == 1),
-        // A closed standard output takes no report.
-        has_failed_(::fcntl(kOutput, F_GETFD) == -1) {}
-
-  void WriteOutput(std::string_view bytes) noexcept override {
-    while (!bytes.empty()) {
-      if (held_ == buffer_.size()) HandOver();
-      const std::size_t count = std::min(bytes.size(), buffer_.size() - held_);
-      std::memcpy(buffer_.data() + held_, bytes.data(), count);
-      held_ += count;
-      bytes.remove_prefix(count);
-    }
-  }
-
-  bool FlushOutput() noexcept override {
-    HandOver();
-    return !has_failed_;
+  PosixCheckSystem() : output_is_terminal_(::isatty(kOutput) == 1) {
+    // A closed standard output takes no report.
+    if (::fcntl(kOutput, F_GETFD) == -1) MarkOutputFailed();
   }
 
   void WriteError(std::string_view bytes) noexcept override {
@@ -177,18 +161,11 @@ class PosixCheckSystem final : public CheckSystem {
   }
 
  private:
-  void HandOver() noexcept {
-    if (held_ == 0) return;
-    if (!has_failed_ && !WriteAll(kOutput, {buffer_.data(), held_})) {
-      has_failed_ = true;
-    }
-    held_ = 0;
+  bool WriteAllOutput(std::string_view bytes) noexcept override {
+    return WriteAll(kOutput, bytes);
   }
 
   bool output_is_terminal_;
-  bool has_failed_;
-  std::array<char, 16 * 1024> buffer_{};
-  std::size_t held_ = 0;
 };
 
 }  // namespace

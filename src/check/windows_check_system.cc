@@ -1,13 +1,12 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string>
 
 #include "check/check_system.h"
-#include "host/windows_failure_codes.h"
 #include "events/day_table.h"
+#include "host/windows_failure_codes.h"
 
 namespace winglore {
 namespace {
@@ -91,22 +90,8 @@ class WindowsCheckSystem final : public CheckSystem {
     DWORD mode = 0;
     output_is_terminal_ = ::GetConsoleMode(output_, &mode) != 0;
     // No standard output at all: nothing written can arrive.
-    has_failed_ = output_ == nullptr || output_ == INVALID_HANDLE_VALUE;
-  }
-
-  void WriteOutput(std::string_view bytes) noexcept override {
-    while (!bytes.empty()) {
-      if (held_ == buffer_.size()) HandOver();
-      const std::size_t count = std::min(bytes.size(), buffer_.size() - held_);
-      std::memcpy(buffer_.data() + held_, bytes.data(), count);
-      held_ += count;
-      bytes.remove_prefix(count);
-    }
-  }
-
-  bool FlushOutput() noexcept override {
-    HandOver();
-    return !has_failed_;
+    if (output_ == nullptr || output_ == INVALID_HANDLE_VALUE)
+      MarkOutputFailed();
   }
 
   void WriteError(std::string_view bytes) noexcept override {
@@ -201,21 +186,14 @@ class WindowsCheckSystem final : public CheckSystem {
   }
 
  private:
-  void HandOver() noexcept {
-    if (held_ == 0) return;
-    if (!has_failed_ && !WriteAll(output_, {buffer_.data(), held_})) {
-      has_failed_ = true;
-    }
-    held_ = 0;
+  bool WriteAllOutput(std::string_view bytes) noexcept override {
+    return WriteAll(output_, bytes);
   }
 
   HANDLE output_;
   HANDLE error_;
   HANDLE input_;
   bool output_is_terminal_ = false;
-  std::array<char, 16 * 1024> buffer_{};
-  std::size_t held_ = 0;
-  bool has_failed_ = false;
 };
 
 }  // namespace
