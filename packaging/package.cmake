@@ -72,7 +72,14 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${WINGLORE_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# winglore_1.0_amd64.deb
+# A cross build packages for the processor it is built for, by Debian's
+# name (its toolchain file sets it); dpkg-shlibdeps then needs the same in
+# DEB_HOST_ARCH to find that processor's libraries (the arm64 and armhf
+# package presets set it).
+if(WINGLORE_DEBIAN_ARCHITECTURE)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${WINGLORE_DEBIAN_ARCHITECTURE})
+endif()
+# winglore_1.0_amd64.deb, winglore_1.0_arm64.deb
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -1,8 +1,10 @@
 # Builds the program a second time with other build-time texts, runs it on a
 # fixed day with libfaketime, and checks that the console title and both
-# bulletins carry them. ctest runs it with SOURCE_DIR, WORK_DIR and
-# CXX_COMPILER set; the build stays in WORK_DIR, so a second run only
-# rebuilds what changed.
+# bulletins carry them. ctest runs it with SOURCE_DIR, WORK_DIR,
+# CXX_COMPILER, and PRELOADS (libfaketime of the program's processor, and
+# what goes before it) set; a cross build also sets TOOLCHAIN_FILE and
+# EMULATOR (its words apart by blanks). The build stays in WORK_DIR, so a
+# second run only rebuilds what changed.
 cmake_minimum_required(VERSION 3.25)
 
 # A quote and a backslash, to see them reach the program as written.
@@ -17,7 +19,12 @@ function(run_step what)
   endif()
 endfunction()
 
+set(cross_build)
+if(TOOLCHAIN_FILE)
+  set(cross_build -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
+endif()
 run_step("configuring" ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build
+  ${cross_build}
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
   -DWINGLORE_BUILD_TESTS=OFF
   "-DWINGLORE_BOARD_NAME=${board_name}"
@@ -25,31 +32,30 @@ run_step("configuring" ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build
 run_step("building" ${CMAKE_COMMAND} --build ${WORK_DIR}/build
   --target winglore -j 2)
 
-# The host's own library first: other architectures' copies may be installed
-# beside it for cross builds.
-execute_process(COMMAND ${CXX_COMPILER} -print-multiarch
-  OUTPUT_VARIABLE multiarch OUTPUT_STRIP_TRAILING_WHITESPACE)
-file(GLOB faketime_library
-  /usr/lib/${multiarch}/faketime/libfaketime.so.1
-  /usr/lib/faketime/libfaketime.so.1)
-if(NOT faketime_library)
-  file(GLOB faketime_library /usr/lib/*/faketime/libfaketime.so.1)
-endif()
-if(NOT faketime_library)
-  message(FATAL_ERROR "libfaketime is not installed (package faketime)")
-endif()
-list(GET faketime_library 0 faketime_library)
+string(REPLACE ":" ";" preloaded "${PRELOADS}")
+foreach(library IN LISTS preloaded)
+  if(NOT EXISTS ${library})
+    message(FATAL_ERROR "${library} is missing (libfaketime: package "
+      "faketime, or libfaketime:ARCH for another processor's)")
+  endif()
+endforeach()
+separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
 
 set(run_dir ${WORK_DIR}/run)
 file(REMOVE_RECURSE ${run_dir})
 file(WRITE ${run_dir}/WINGLORE.DAT "07-04 1910 First event of the day.\r\n")
-# Only the program is started from here, so only it gets the faked clock.
-set(ENV{LD_PRELOAD} ${faketime_library})
+# Only the program gets the faked clock: a native one started from here, or
+# the one the emulator runs.
+if(emulator)
+  set(started ${emulator} -E LD_PRELOAD=${PRELOADS})
+else()
+  set(ENV{LD_PRELOAD} ${PRELOADS})
+endif()
 set(ENV{FAKETIME} "@2026-07-04 12:00:00")
 set(ENV{FAKETIME_DONT_RESET} 1)
 set(ENV{TZ} UTC)
 # To a file: an output variable would lose the CR of each CR LF too.
-execute_process(COMMAND ${WORK_DIR}/build/winglore /D:TODAY
+execute_process(COMMAND ${started} ${WORK_DIR}/build/winglore /D:TODAY
   WORKING_DIRECTORY ${run_dir} OUTPUT_FILE ${WORK_DIR}/transcript)
 unset(ENV{LD_PRELOAD})
 

@@ -538,7 +538,8 @@ TEST(CheckYear, ColoursTheMarksOnlyOnATerminal) {
   // The pane's shell stays a while after DONE: output of a pane whose
   // process has just ended can be lost on a busy machine.
   TerminalSession terminal(
-      sandbox.path(), "'" + kCheckBinary + "' --year; echo DONE; sleep 30");
+      sandbox.path(),
+      ShellCommandFor(kCheckBinary) + " --year; echo DONE; sleep 30");
   ASSERT_TRUE(terminal.WaitForText("DONE")) << terminal.Capture();
 
   EXPECT_EQ(std::string::npos, redirected.output.find('\x1b'));

@@ -274,7 +274,8 @@ TEST(ConsoleColours, LightGreyOnBlackOnATerminalAndNoTraceWhenRedirected) {
   Sandbox sandbox;
   TerminalSession terminal(
       sandbox.path(),
-      "printf 'BEFORE\\n'; '" + WingloreBinary() + "'; printf 'AFTER\\n'");
+      "printf 'BEFORE\\n'; " + ShellCommandFor(WingloreBinary()) +
+          "; printf 'AFTER\\n'");
   ASSERT_TRUE(terminal.WaitForText("AFTER")) << terminal.Capture();
 
   // Lines end where they should, and what stood on the screen stays.

@@ -191,5 +191,38 @@ TEST(EventFile, BundledSampleGivesTheDaysBulletin) {
   ExpectPlainBulletinShows(sandbox, records);
 }
 
+// Past January 2038, where a 32-bit clock wraps back to 1901: the day is
+// found, through the second where it would wrap and across a midnight after
+// it. In the stepping runs the clock moves one second at each reading, and
+// the program reads it once for each line it compares.
+TEST(EventFile, FindsTheDayAfter2038) {
+  const std::vector<std::string> lines = {
+      "07-04 2040 A day well after 2038.",
+      "01-19 2038 First event of the day a 32-bit clock wraps.",
+      "01-19 2038 Second event of that day.",
+      "01-20 2038 The day after.",
+  };
+  struct Case {
+    const char* date;
+    std::vector<std::string> records;  // those the bulletin shows
+  };
+  const Case cases[] = {
+      {"2040-07-04 12:00:00", {lines[0]}},
+      // The first line is read at 03:14:07, the last second a 32-bit clock
+      // holds, the second line at 03:14:08.
+      {"2038-01-19 03:14:07 i1.0", {lines[1], lines[2]}},
+      // The first line is read at 23:59:59, the rest on the next day.
+      {"2038-01-19 23:59:59 i1.0", {lines[3]}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    Sandbox sandbox;
+    sandbox.WriteFile("WINGLORE.DAT", Lines(lines));
+    const RunResult result = RunIn(sandbox, "OUT", c.date);
+    EXPECT_EQ(NormalTranscript("OUT"), result.output);
+    ExpectPlainBulletinShows(sandbox, c.records);
+  }
+}
+
 }  // namespace
 }  // namespace winglore::test

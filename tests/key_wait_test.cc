@@ -19,7 +19,7 @@ namespace winglore::test {
 namespace {
 
 std::string ProbeCommand(const std::string& redirection) {
-  return std::string("'") + FATAL_REPORT_PROBE + "' /D:X" + redirection +
+  return ShellCommandFor(FATAL_REPORT_PROBE) + " /D:X" + redirection +
          "; echo EXITED:$?";
 }
 

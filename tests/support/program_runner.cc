@@ -23,37 +23,43 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kFaketimeLibraries[] = {
-    "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-    "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
-    "/usr/lib/faketime/libfaketime.so.1",
-};
-
+// The libfaketime of the processor the program is built for: a library of
+// another processor is not loaded at all.
 std::string FaketimeLibrary() {
-  for (const char* library : kFaketimeLibraries) {
-    if (fs::exists(library)) return library;
-  }
-  throw std::runtime_error("libfaketime is not installed (package faketime)");
+  if (fs::exists(WINGLORE_PROGRAM_FAKETIME)) return WINGLORE_PROGRAM_FAKETIME;
+  throw std::runtime_error(std::string("libfaketime is not installed: no ") +
+                           WINGLORE_PROGRAM_FAKETIME + " (package faketime, " +
+                           "or libfaketime:ARCH for another processor's)");
 }
 
-// What a command is started with: `extra` (a test's own shim), then
-// libfaketime.
-std::string PreloadedLibraries(const std::vector<std::string>& extra) {
+// What a program of this build is started with: `extra` (a test's own shim)
+// and libfaketime. One built with GCC's AddressSanitizer refuses to start
+// unless the sanitizer's runtime comes first in that list; a wrapper (sh,
+// env, setpriv, tmux) must never get it, or it can hang.
+std::string ProgramPreloads(const std::vector<std::string>& extra) {
   std::string libraries;
+#ifdef WINGLORE_ASAN_RUNTIME
+  libraries += std::string(WINGLORE_ASAN_RUNTIME) + ":";
+#endif
   for (const std::string& library : extra) libraries += library + ":";
+#ifdef WINGLORE_TIME64_CLOCK_SHIM
+  // Ahead of libfaketime, which on this processor fakes only the 32-bit
+  // clock calls.
+  libraries += std::string(WINGLORE_TIME64_CLOCK_SHIM) + ":";
+#endif
   return libraries + FaketimeLibrary();
 }
 
-// What a program of this build is started with. One built with GCC's
-// AddressSanitizer refuses to start unless the sanitizer's runtime comes
-// first in that list; a wrapper (sh, env, setpriv, tmux) must never get it,
-// or it can hang.
-std::string ProgramPreloads(const std::vector<std::string>& extra) {
-#ifdef WINGLORE_ASAN_RUNTIME
-  return std::string(WINGLORE_ASAN_RUNTIME) + ":" + PreloadedLibraries(extra);
-#else
-  return PreloadedLibraries(extra);
+// What runs a program of this build on this machine: in a cross build the
+// emulator, its words apart by blanks; else nothing, the program runs
+// itself.
+std::vector<std::string> EmulatorWords() {
+  std::vector<std::string> words;
+#ifdef WINGLORE_PROGRAM_EMULATOR
+  std::istringstream listed(WINGLORE_PROGRAM_EMULATOR);
+  for (std::string word; listed >> word;) words.push_back(word);
 #endif
+  return words;
 }
 
 }  // namespace
@@ -171,7 +177,30 @@ std::string ProgramCopyForAnyUser() {
 
 std::vector<std::string> Preloaded(const std::string& program,
                                    const std::vector<std::string>& extra) {
-  return {"env", "LD_PRELOAD=" + ProgramPreloads(extra), program};
+  const std::string preloads = "LD_PRELOAD=" + ProgramPreloads(extra);
+  std::vector<std::string> words = EmulatorWords();
+  if (words.empty()) return {"env", preloads, program};
+  // The emulator is a program of this machine: the preloads go into the
+  // emulated program's environment alone.
+  words.insert(words.end(), {"-E", preloads, program});
+  return words;
+}
+
+bool RunsUnderEmulator() { return !EmulatorWords().empty(); }
+
+std::string ShellCommandFor(const std::string& program) {
+  std::vector<std::string> words = EmulatorWords();
+  words.push_back(program);
+  std::string command;
+  for (const std::string& word : words) {
+    if (!command.empty()) command += ' ';
+    command += '\'';
+    for (const char c : word) {
+      command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    command += '\'';
+  }
+  return command;
 }
 
 RunResult RunWinglore(const RunOptions& options) {
@@ -220,7 +249,16 @@ Started StartCommand(const std::vector<std::string>& argv,
     if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
       ::_exit(126);
     }
-    ::setenv("LD_PRELOAD", PreloadedLibraries({}).c_str(), 1);
+    // A command of this machine gets libfaketime too, in a build for this
+    // machine. The commands around an emulated program get none: its own
+    // libfaketime must keep the shared clock it makes alone, since another
+    // processor's lays it out otherwise (a 32-bit one waits for ever on a
+    // 64-bit one's semaphore), and none of them reads the date.
+    if (options.preload_faketime && !RunsUnderEmulator()) {
+      ::setenv("LD_PRELOAD", FaketimeLibrary().c_str(), 1);
+    } else {
+      ::unsetenv("LD_PRELOAD");
+    }
     ::setenv("FAKETIME", ("@" + options.date).c_str(), 1);
     ::setenv("FAKETIME_DONT_RESET", "1", 1);
     ::setenv("TZ", "UTC", 1);

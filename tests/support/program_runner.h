@@ -73,6 +73,10 @@ struct RunOptions {
   std::vector<std::string> preload;
   // Set in the program's environment beside the date's.
   std::vector<std::pair<std::string, std::string>> environment;
+  // Whether RunCommand preloads this machine's libfaketime into the command
+  // itself: not into an emulator that starts another processor's program
+  // with that processor's own.
+  bool preload_faketime = true;
 };
 
 // The program under test: WINGLORE_PROGRAM from the environment when set,
@@ -111,6 +115,14 @@ std::vector<RunResult> RunTogether(const std::vector<CommandRun>& runs);
 // wrapper (sh, setpriv, unshare).
 std::vector<std::string> Preloaded(const std::string& program,
                                    const std::vector<std::string>& extra = {});
+
+// The program, quoted as a shell command names it, without libfaketime: in
+// a cross build, behind the emulator that runs it here.
+std::string ShellCommandFor(const std::string& program);
+
+// True when the programs of this build run here under an emulator (a build
+// for another processor).
+bool RunsUnderEmulator();
 
 // A file of tests/fixtures, every byte.
 std::string ReadFixture(const std::string& name);
