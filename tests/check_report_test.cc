@@ -277,6 +277,9 @@ TEST(CheckReport, ChecksMillionsOfBadLinesInSmallMemory) {
     GTEST_SKIP() << "a sanitizer build's shadow memory fits no small address "
                     "space";
   }
+  if (RunsUnderEmulator()) {
+    GTEST_SKIP() << kEmulatorIgnoresAddressSpaceLimit;
+  }
   Sandbox sandbox;
   std::string file;
   for (int i = 0; i < 2'000'000; ++i) file += "7-4 1910 A.\r\n";
@@ -288,7 +291,8 @@ TEST(CheckReport, ChecksMillionsOfBadLinesInSmallMemory) {
   options.limits = {{RLIMIT_AS, std::uint64_t{48} << 20}};
 
   const RunResult run = RunCommand(
-      {"bash", "-c", "unset LD_PRELOAD; \"$0\" events.dat", kCheckBinary},
+      {"bash", "-c",
+       "unset LD_PRELOAD; " + ShellCommandFor(kCheckBinary) + " events.dat"},
       options);
 
   EXPECT_TRUE(run.output.ends_with(
@@ -383,8 +387,9 @@ TEST(CheckReport, FailsWhenTheReportCannotBeWritten) {
   RunOptions options;
   options.directory = sandbox.path();
   const RunResult closed =
-      RunCommand({"bash", "-c", "unset LD_PRELOAD; \"$0\" --year >&- 2>errors",
-                  kCheckBinary},
+      RunCommand({"bash", "-c",
+                  "unset LD_PRELOAD; " + ShellCommandFor(kCheckBinary) +
+                      " --year >&- 2>errors"},
                  options);
 
   EXPECT_EQ(kCannotWrite, full.errors);

@@ -37,9 +37,6 @@ constexpr bool kIsSanitized = false;
 constexpr char kSanitizedReason[] =
     "a sanitizer build neither fits a small address space nor lets another "
     "allocator stand under its own";
-constexpr char kEmulatedReason[] =
-    "qemu-user does not pass an address-space limit (RLIMIT_AS) on to the "
-    "program it runs";
 
 struct ShimRun {
   RunResult result;
@@ -190,7 +187,7 @@ TEST(OutOfMemory, ADirectoryLookThatCannotAllocateIsOutOfMemory) {
 // are loaded: the join runs out of memory, and the trap says so.
 TEST(OutOfMemory, ACommandLineTooLargeForTheAddressSpaceIsOutOfMemory) {
   if (kIsSanitized) GTEST_SKIP() << kSanitizedReason;
-  if (RunsUnderEmulator()) GTEST_SKIP() << kEmulatedReason;
+  if (RunsUnderEmulator()) GTEST_SKIP() << kEmulatorIgnoresAddressSpaceLimit;
   Sandbox sandbox;
   RunOptions options;
   options.arguments = {"/D:X"};
@@ -230,7 +227,7 @@ bool StartedAndSpoke(const RunResult& run) {
 // exceptions, say), higher up the run, at one allocation or another.
 TEST(OutOfMemory, EveryAddressSpaceLimitTheProgramStartsInEndsInTheTrap) {
   if (kIsSanitized) GTEST_SKIP() << kSanitizedReason;
-  if (RunsUnderEmulator()) GTEST_SKIP() << kEmulatedReason;
+  if (RunsUnderEmulator()) GTEST_SKIP() << kEmulatorIgnoresAddressSpaceLimit;
   const RunScenario scenario = RunScenarios().front();
   const CleanRun clean = CleanRunOf(scenario);
   const std::string trap = TrapEnding(kOutOfStringSpace);

@@ -73,7 +73,9 @@ std::vector<Event> EventsOf(const std::vector<std::string>& lines) {
                       << ": a continuation without an event of its day";
         continue;
       }
-      events.back().text += " " + line.substr(11);
+      // Appended in place: GCC 12 takes `" " + line.substr(11)` for an
+      // overlapping copy when building for ARM.
+      events.back().text.append(" ").append(line, 11);
       ++events.back().lines;
     } else {
       events.push_back(

@@ -13,6 +13,12 @@
 // (stat, lstat and fstat alike). glibc's 64-bit names of the same calls are
 // the same kinds. Nothing here allocates, and the C++ library is not used.
 
+// Each of the C library's names is defined here as itself, so the build's
+// own choice of 64-bit time and file offsets (a 32-bit build's) must not
+// rename them.
+#undef _TIME_BITS
+#undef _FILE_OFFSET_BITS
+
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -220,6 +226,22 @@ WINGLORE_STAT_CALL(stat64, stat64, const char*)
 WINGLORE_STAT_CALL(lstat64, stat64, const char*)
 WINGLORE_STAT_CALL(fstat64, stat64, int)
 #undef WINGLORE_STAT_CALL
+
+#if !defined(__LP64__) && defined(__GLIBC__)
+// A 32-bit program built with a 64-bit time_t calls these instead; the
+// status is only handed on.
+#define WINGLORE_STAT_TIME64_CALL(name, First)   \
+  int name(First first, void* status) {          \
+    using Call = int (*)(First, void*);          \
+    static Call next = Next<Call>(#name);        \
+    if (Fails(kStat)) return -1;                 \
+    return next(first, status);                  \
+  }
+WINGLORE_STAT_TIME64_CALL(__stat64_time64, const char*)
+WINGLORE_STAT_TIME64_CALL(__lstat64_time64, const char*)
+WINGLORE_STAT_TIME64_CALL(__fstat64_time64, int)
+#undef WINGLORE_STAT_TIME64_CALL
+#endif
 
 // The C library's entry to main: wrapped, to start counting with main.
 using StartMain = int (*)(Main, int, char**, void (*)(), void (*)(), void (*)(),

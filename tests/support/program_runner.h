@@ -124,6 +124,11 @@ std::string ShellCommandFor(const std::string& program);
 // for another processor).
 bool RunsUnderEmulator();
 
+// Why a test that holds the program to an address-space limit skips there.
+inline constexpr char kEmulatorIgnoresAddressSpaceLimit[] =
+    "qemu-user does not pass an address-space limit (RLIMIT_AS) on to the "
+    "program it runs";
+
 // A file of tests/fixtures, every byte.
 std::string ReadFixture(const std::string& name);
 
