@@ -220,15 +220,15 @@ TEST(CheckFix, LeavesTheFileAsItWasWhenTheDiskIsFull) {
   const std::string script =
       "unset LD_PRELOAD\n" + TmpfsWithOnePageLeft("DISK") +
       "\ncp original.dat DISK/BLT/WINGLORE.DAT || exit 99\n"
-      "(cd DISK/BLT && " + ShellCommandFor(WINGLORE_CHECK_BINARY) +
+      "(cd DISK/BLT && " +
+      ShellCommandFor(WINGLORE_CHECK_BINARY) +
       " --fix 2>../../errors)\nstatus=$?\n"
       "cp -a DISK/BLT kept || exit 98\nexit $status";
   RunOptions options;
   options.directory = sandbox.path();
 
-  const RunResult fix = RunCommand(
-      {"unshare", "--mount", "bash", "-c", script},
-      options);
+  const RunResult fix =
+      RunCommand({"unshare", "--mount", "bash", "-c", script}, options);
   if (fix.exit_status == 77) GTEST_SKIP() << "cannot mount a tmpfs";
 
   EXPECT_EQ(kErrors, fix.exit_status);

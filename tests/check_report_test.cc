@@ -542,9 +542,8 @@ TEST(CheckYear, ColoursTheMarksOnlyOnATerminal) {
   const CheckRun redirected = RunCheck(sandbox, {"--year"});
   // The pane's shell stays a while after DONE: output of a pane whose
   // process has just ended can be lost on a busy machine.
-  TerminalSession terminal(
-      sandbox.path(),
-      ShellCommandFor(kCheckBinary) + " --year; echo DONE; sleep 30");
+  TerminalSession terminal(sandbox.path(), ShellCommandFor(kCheckBinary) +
+                                               " --year; echo DONE; sleep 30");
   ASSERT_TRUE(terminal.WaitForText("DONE")) << terminal.Capture();
 
   EXPECT_EQ(std::string::npos, redirected.output.find('\x1b'));

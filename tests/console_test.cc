@@ -272,10 +272,10 @@ std::optional<Colours> ColoursOf(const std::string& screen,
 
 TEST(ConsoleColours, LightGreyOnBlackOnATerminalAndNoTraceWhenRedirected) {
   Sandbox sandbox;
-  TerminalSession terminal(
-      sandbox.path(),
-      "printf 'BEFORE\\n'; " + ShellCommandFor(WingloreBinary()) +
-          "; printf 'AFTER\\n'");
+  TerminalSession terminal(sandbox.path(),
+                           "printf 'BEFORE\\n'; " +
+                               ShellCommandFor(WingloreBinary()) +
+                               "; printf 'AFTER\\n'");
   ASSERT_TRUE(terminal.WaitForText("AFTER")) << terminal.Capture();
 
   // Lines end where they should, and what stood on the screen stays.

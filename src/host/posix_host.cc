@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,14 @@
 #include "host/system_host.h"
 
 namespace winglore {
+
+// A 32-bit clock runs out on 2038-01-19 and a 32-bit offset at 2 GiB; a
+// 32-bit build asks the C library for 64-bit ones (_TIME_BITS=64,
+// _FILE_OFFSET_BITS=64).
+static_assert(sizeof(std::time_t) >= 8,
+              "the day after 2038 needs a 64-bit time_t");
+static_assert(sizeof(off_t) >= 8, "files past 2 GiB need a 64-bit off_t");
+
 namespace {
 
 // The standard palette's order differs from the SGR colour numbers.

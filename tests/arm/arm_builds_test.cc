@@ -26,10 +26,10 @@ namespace fs = std::filesystem;
 // A build for another processor, as its toolchain file and the tests of
 // that build run it.
 struct ArmBuild {
-  const char* name;       // Debian's name for the processor
-  const char* folder;     // the build's folder in the source tree
-  const char* emulator;   // qemu-user for the processor
-  const char* multiarch;  // where Debian keeps its libraries
+  const char* name;            // Debian's name for the processor
+  const char* folder;          // the build's folder in the source tree
+  const char* emulator;        // qemu-user for the processor
+  const char* multiarch;       // where Debian keeps its libraries
   bool has_time64_clock_shim;  // a 32-bit build's clock calls need it
 };
 
@@ -100,8 +100,7 @@ class ArmBuilds : public ::testing::Test {
     for (const ArmBuild& build : kArmBuilds) {
       const std::string program = BuildFolder(build) + "/winglore";
       ASSERT_TRUE(fs::exists(program))
-          << program << " is missing: cmake --workflow --preset "
-          << build.name;
+          << program << " is missing: cmake --workflow --preset " << build.name;
     }
   }
 };

@@ -230,12 +230,12 @@ WINGLORE_STAT_CALL(fstat64, stat64, int)
 #if !defined(__LP64__) && defined(__GLIBC__)
 // A 32-bit program built with a 64-bit time_t calls these instead; the
 // status is only handed on.
-#define WINGLORE_STAT_TIME64_CALL(name, First)   \
-  int name(First first, void* status) {          \
-    using Call = int (*)(First, void*);          \
-    static Call next = Next<Call>(#name);        \
-    if (Fails(kStat)) return -1;                 \
-    return next(first, status);                  \
+#define WINGLORE_STAT_TIME64_CALL(name, First) \
+  int name(First first, void* status) {        \
+    using Call = int (*)(First, void*);        \
+    static Call next = Next<Call>(#name);      \
+    if (Fails(kStat)) return -1;               \
+    return next(first, status);                \
   }
 WINGLORE_STAT_TIME64_CALL(__stat64_time64, const char*)
 WINGLORE_STAT_TIME64_CALL(__lstat64_time64, const char*)

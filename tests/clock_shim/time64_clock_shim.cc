@@ -56,8 +56,10 @@ std::int64_t RealNow() {
 }
 
 [[noreturn]] void RefuseSetting(const char* setting) {
-  std::fprintf(stderr, "time64 clock shim: FAKETIME \"%s\" is not a form it "
-               "knows\n", setting);
+  std::fprintf(stderr,
+               "time64 clock shim: FAKETIME \"%s\" is not a form it "
+               "knows\n",
+               setting);
   ::_exit(125);
 }
 
@@ -67,8 +69,8 @@ __attribute__((constructor)) void ReadFaketimeSetting() {
   std::tm local{};
   int consumed = 0;
   if (std::sscanf(setting, "@%d-%d-%d %d:%d:%d%n", &local.tm_year,
-                  &local.tm_mon, &local.tm_mday, &local.tm_hour,
-                  &local.tm_min, &local.tm_sec, &consumed) != 6) {
+                  &local.tm_mon, &local.tm_mday, &local.tm_hour, &local.tm_min,
+                  &local.tm_sec, &consumed) != 6) {
     RefuseSetting(setting);
   }
   local.tm_year -= 1900;
