@@ -90,9 +90,9 @@ std::string ProgramCopyForAnyUser();
 
 RunResult RunWinglore(const RunOptions& options);
 
-// Runs any command the same way: libfaketime preloaded, the date in its
-// environment, its output captured. A program of this build started this way
-// must come through Preloaded.
+// Runs any command the same way: libfaketime preloaded (in a build for
+// this machine), the date in its environment, its output captured. A
+// program of this build started this way must come through Preloaded.
 RunResult RunCommand(const std::vector<std::string>& argv,
                      const RunOptions& options);
 
@@ -111,8 +111,8 @@ std::vector<RunResult> RunTogether(const std::vector<CommandRun>& runs);
 
 // The words that start `program`, a program of this build, with `extra`
 // and libfaketime preloaded into it alone (in a sanitizer build, the
-// sanitizer's runtime ahead of them). Also the way to start it inside a
-// wrapper (sh, setpriv, unshare).
+// sanitizer's runtime ahead of them; in a cross build, behind the emulator).
+// Also the way to start it inside a wrapper (sh, setpriv, unshare).
 std::vector<std::string> Preloaded(const std::string& program,
                                    const std::vector<std::string>& extra = {});
 
