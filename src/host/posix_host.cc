@@ -255,7 +255,9 @@ std::string FollowLinks(const std::string& path, FileOperation operation) {
       RaiseSystemFailure(operation, {ENAMETOOLONG});
     }
     const std::string_view link(target, static_cast<std::size_t>(length));
-    if (!link.empty() && link.front() == '/') resolved = "/";
+    // A character, not a string: GCC 12 for ARM takes assigning "/" here for
+    // an overlapping copy.
+    if (!link.empty() && link.front() == '/') resolved.assign(1, '/');
     PushPartsReversed(link, rest);
   }
   return resolved.empty() ? "." : resolved;
