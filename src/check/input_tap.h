@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,9 @@ class InputTap final : public Host {
   void AwaitKeyPress() override { host_.AwaitKeyPress(); }
   std::vector<std::string_view> CommandArguments() override {
     return host_.CommandArguments();
+  }
+  std::optional<std::string> EnvironmentValue(const char* name) override {
+    return host_.EnvironmentValue(name);
   }
   CalendarDate Today() override { return host_.Today(); }
   FileId OpenForReading(std::string_view name) override;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "bulletin/board_name.h"
 #include "bulletin/build_texts.h"
 #include "check/check_options.h"
 #include "check/day_preview.h"
@@ -69,9 +70,29 @@ int StatusOf(const ReportWriter& report) {
   return report.warnings() > 0 ? kWarningsOnly : kClean;
 }
 
+// The board's name as tonight's run would take it from this environment;
+// a value the run stops at is an error of its own line, before the file's.
+struct BoardNameCheck {
+  std::string name;
+  bool stops_the_run = false;
+};
+
+BoardNameCheck CheckBoardName(Host& host, CheckSystem& system) {
+  const std::optional<std::string> setting = BoardNameSetting(host);
+  if (!setting) return {std::string(kBoardName)};
+  if (const std::optional<std::string> fault = BoardNameFault(*setting)) {
+    system.WriteOutput(std::string(kBoardNameVariable) + ": error: " + *fault +
+                       ": winglore stops with ILLEGAL FUNCTION CALL ERROR! "
+                       "before it writes a bulletin\n");
+    return {"", true};
+  }
+  return {*setting};
+}
+
 // The check and what follows it, in one pass over the input.
 int CheckAndShow(Host& host, CheckSystem& system, const CheckOptions& options,
                  const Input& input, Progress& progress) {
+  const BoardNameCheck board = CheckBoardName(host, system);
   InputTap::InputReader standard_input;
   if (input.kind == Input::Kind::kStandardInput) {
     standard_input = [&system](char* buffer, std::size_t size) {
@@ -105,15 +126,20 @@ int CheckAndShow(Host& host, CheckSystem& system, const CheckOptions& options,
   }
   if (options.preview_day) {
     system.WriteOutput("\n");
-    if (checker.is_stopped()) {
+    if (board.stops_the_run) {
+      system.WriteOutput("No bulletins: winglore stops on every day at the " +
+                         std::string(kBoardNameVariable) +
+                         " reported above.\n");
+    } else if (checker.is_stopped()) {
       system.WriteOutput(
           "No bulletins: winglore stops on every day at the line reported "
           "above.\n");
     } else {
-      system.WriteOutput(RenderDayPreview(preview, {kCreditText, kBoardName},
+      system.WriteOutput(RenderDayPreview(preview, {kCreditText, board.name},
                                           *options.preview_day));
     }
   }
+  if (board.stops_the_run) return kErrors;
   return StatusOf(report);
 }
 

@@ -23,6 +23,7 @@ enum class Place : std::uint32_t {
   kWrite = 0x0003'0002,
   kCloseWriting = 0x0003'0003,
   kDelete = 0x0003'0004,
+  kBoardNameSetting = 0x0003'0005,
 };
 
 // A raised failure: travels from where it happened to the one trap at the top

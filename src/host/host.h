@@ -2,6 +2,7 @@
 #define WINGLORE_HOST_HOST_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,9 @@ class Host : public Clock {
   // the arguments one by one where it splits them (POSIX), or the one raw
   // text where it does not (Windows). Valid for the whole run.
   virtual std::vector<std::string_view> CommandArguments() = 0;
+  // The value of the environment variable `name` as the system holds it;
+  // none when it is not set.
+  virtual std::optional<std::string> EnvironmentValue(const char* name) = 0;
 
   // Opens an existing file read only, with no exclusive claim.
   virtual FileId OpenForReading(std::string_view name) = 0;

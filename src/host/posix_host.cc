@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -342,6 +343,12 @@ std::vector<std::string_view> PosixHost::CommandArguments() {
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc_; ++i) arguments.emplace_back(argv_[i]);
   return arguments;
+}
+
+std::optional<std::string> PosixHost::EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return value;
 }
 
 CalendarDate PosixHost::Today() {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,7 @@ class PosixHost : public Host, private FileCalls {
   bool ConsoleIsScreen() override { return stdout_is_terminal_; }
   void AwaitKeyPress() override;
   std::vector<std::string_view> CommandArguments() override;
+  std::optional<std::string> EnvironmentValue(const char* name) override;
   CalendarDate Today() override;
   FileId OpenForReading(std::string_view name) override;
   FileId OpenPathForReading(std::string_view path) override;

@@ -183,6 +183,38 @@ std::vector<std::string_view> WindowsHost::CommandArguments() {
   return {TailAfterProgramName(::GetCommandLineA())};
 }
 
+// Read in UTF-16 and handed over in UTF-8, so a character outside ASCII
+// never comes back as a look-alike ('?' or a code page's byte).
+std::optional<std::string> WindowsHost::EnvironmentValue(const char* name) {
+  std::wstring wide_name;
+  for (const char* c = name; *c != '\0'; ++c) {
+    wide_name += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+  }
+  std::wstring value(64, L'\0');
+  for (;;) {
+    ::SetLastError(ERROR_SUCCESS);
+    const DWORD length = ::GetEnvironmentVariableW(
+        wide_name.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (length == 0 && ::GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
+      return std::nullopt;
+    }
+    if (length < value.size()) {
+      value.resize(length);
+      break;
+    }
+    value.resize(length);  // the size it needs, its terminator included
+  }
+  if (value.empty()) return std::string();
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, value.data(),
+                                         static_cast<int>(value.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, value.data(),
+                        static_cast<int>(value.size()), bytes.data(), size,
+                        nullptr, nullptr);
+  return bytes;
+}
+
 // Windows keeps the local calendar date itself, so every read of the clock
 // is one cheap call, and a run that crosses midnight sees the new day.
 CalendarDate WindowsHost::Today() {

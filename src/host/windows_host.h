@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,7 @@ class WindowsHost : public Host, private FileCalls {
   bool ConsoleIsInteractive() override;
   void AwaitKeyPress() override;
   std::vector<std::string_view> CommandArguments() override;
+  std::optional<std::string> EnvironmentValue(const char* name) override;
   CalendarDate Today() override;
   FileId OpenForReading(std::string_view name) override;
   FileId OpenPathForReading(std::string_view path) override;

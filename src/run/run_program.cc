@@ -1,5 +1,6 @@
 #include "run/run_program.h"
 
+#include "bulletin/board_name.h"
 #include "bulletin/build_texts.h"
 #include "bulletin/cleanup.h"
 #include "bulletin/file_frame.h"
@@ -24,8 +25,11 @@ void RunPhases(Host& host) {
                      "Required Command Line Parameter Missing!  Halting!");
     return;
   }
+  // A setting that is wrong stops the run where the command line is read,
+  // before the event file is opened, as a command line too long does.
+  const std::string board_name = BoardName(host);
   const DayTable table = LoadDayTable(host);
-  const Masthead masthead{kCreditText, kBoardName};
+  const Masthead masthead{kCreditText, board_name};
   WriteBulletins(host, base, table, masthead);
   DeleteBulletins(host, base, table.count());
   WriteConsoleLine(host, "Finished.  Normal Termination.");

@@ -76,6 +76,12 @@ std::vector<std::string_view> FakeHost::CommandArguments() {
   return {raw_tail};
 }
 
+std::optional<std::string> FakeHost::EnvironmentValue(const char* name) {
+  const auto found = environment.find(std::string_view(name));
+  if (found == environment.end()) return std::nullopt;
+  return found->second;
+}
+
 CalendarDate FakeHost::Today() {
   if (const auto fault =
           BeginCall(Call::kToday, FileOperation::kOpenForReading)) {

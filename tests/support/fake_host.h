@@ -69,6 +69,7 @@ class FakeHost : public Host, private FileCalls {
   bool ConsoleIsInteractive() override { return is_interactive; }
   void AwaitKeyPress() override;
   std::vector<std::string_view> CommandArguments() override;
+  std::optional<std::string> EnvironmentValue(const char* name) override;
   CalendarDate Today() override;
   FileId OpenForReading(std::string_view name) override;
   void ClaimForRun(FileId file) override;
@@ -96,6 +97,8 @@ class FakeHost : public Host, private FileCalls {
 
   // Handed over as the one raw text, as Windows hands it.
   std::string raw_tail;
+  // The process's environment: only what a test sets.
+  std::map<std::string, std::string, std::less<>> environment;
   CalendarDate today{2026, 7, 4};
   std::function<CalendarDate()> clock;  // when set, read instead of `today`
   bool is_interactive = false;

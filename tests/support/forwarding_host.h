@@ -2,6 +2,8 @@
 #define WINGLORE_TESTS_SUPPORT_FORWARDING_HOST_H_
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +29,9 @@ class ForwardingHost : public Host {
   void AwaitKeyPress() override { host_.AwaitKeyPress(); }
   std::vector<std::string_view> CommandArguments() override {
     return host_.CommandArguments();
+  }
+  std::optional<std::string> EnvironmentValue(const char* name) override {
+    return host_.EnvironmentValue(name);
   }
   CalendarDate Today() override { return host_.Today(); }
   FileId OpenForReading(std::string_view name) override {

@@ -262,6 +262,9 @@ Started StartCommand(const std::vector<std::string>& argv,
     ::setenv("FAKETIME", ("@" + options.date).c_str(), 1);
     ::setenv("FAKETIME_DONT_RESET", "1", 1);
     ::setenv("TZ", "UTC", 1);
+    // A board's name set in the shell that runs the tests reaches only the
+    // tests that set it themselves.
+    ::unsetenv("WINGLORE_BOARD_NAME");
     for (const auto& [name, value] : options.environment) {
       ::setenv(name.c_str(), value.c_str(), 1);
     }
