@@ -10,13 +10,50 @@ install(TARGETS winglore winglore-check
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES data/WINGLORE.DAT data/SOURCES.TSV
   DESTINATION ${CMAKE_INSTALL_DATADIR}/winglore)
+
+# The examples and the manual pages as this build installs them, made when
+# configuring: they name the program where it is installed and show the
+# texts the build was configured with. The Debian package installs to the
+# same prefix (the package preset's /usr).
+set(WINGLORE_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}/winglore)
+set(WINGLORE_INSTALLED_TEXTS ${CMAKE_CURRENT_BINARY_DIR}/installed)
+foreach(example IN ITEMS crontab winglore.service)
+  configure_file(examples/${example}
+    ${WINGLORE_INSTALLED_TEXTS}/examples/${example} @ONLY)
+endforeach()
 install(FILES
-    examples/crontab
+    ${WINGLORE_INSTALLED_TEXTS}/examples/crontab
     examples/nightly.bat
     examples/schtasks.txt
-    examples/winglore.service
+    ${WINGLORE_INSTALLED_TEXTS}/examples/winglore.service
     examples/winglore.timer
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(CODE "
+  if(NOT CMAKE_INSTALL_PREFIX STREQUAL \"${CMAKE_INSTALL_PREFIX}\")
+    message(WARNING \"The examples and manual pages name ${WINGLORE_PROGRAM}: \"
+      \"configure with -DCMAKE_INSTALL_PREFIX=\${CMAKE_INSTALL_PREFIX} \"
+      \"to have them name the program where it is installed now.\")
+  endif()")
+
+# Text for a manual page: backslashes, minus signs and double quotes as roff
+# writes them.
+function(winglore_roff out text)
+  string(REPLACE "\\" "\\e" text "${text}")
+  string(REPLACE "-" "\\-" text "${text}")
+  string(REPLACE "\"" "\\(dq" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+# The manual page's cron line is the example's own.
+file(STRINGS ${WINGLORE_INSTALLED_TEXTS}/examples/crontab cron_line
+  REGEX "^[0-9]")
+string(REPLACE "\\;" ";" cron_line "${cron_line}")  # one line, not a list
+winglore_roff(WINGLORE_CRON_LINE_ROFF "${cron_line}")
+winglore_roff(WINGLORE_BOARD_NAME_ROFF "${WINGLORE_BOARD_NAME}")
+winglore_roff(WINGLORE_CREDIT_TEXT_ROFF "${WINGLORE_CREDIT_TEXT}")
+foreach(page IN ITEMS winglore.1 winglore-check.1)
+  configure_file(docs/man/${page} ${WINGLORE_INSTALLED_TEXTS}/man/${page}
+    @ONLY)
+endforeach()
 # Debian's name for the licence, where every package keeps it.
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 
@@ -25,14 +62,15 @@ install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 if(UNIX)
   find_program(WINGLORE_GZIP gzip REQUIRED)
   set(compressed_files)
-  foreach(source IN ITEMS docs/man/winglore.1 docs/man/winglore-check.1
-                          packaging/changelog)
+  foreach(source IN ITEMS ${WINGLORE_INSTALLED_TEXTS}/man/winglore.1
+                          ${WINGLORE_INSTALLED_TEXTS}/man/winglore-check.1
+                          ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog)
     get_filename_component(name ${source} NAME)
     set(compressed ${CMAKE_CURRENT_BINARY_DIR}/compressed/${name}.gz)
     add_custom_command(OUTPUT ${compressed}
       COMMAND ${CMAKE_COMMAND} -E make_directory
         ${CMAKE_CURRENT_BINARY_DIR}/compressed
-      COMMAND sh -c "'${WINGLORE_GZIP}' -9 -n -c '${CMAKE_CURRENT_SOURCE_DIR}/${source}' > '${compressed}'"
+      COMMAND sh -c "'${WINGLORE_GZIP}' -9 -n -c '${source}' > '${compressed}'"
       DEPENDS ${source}
       VERBATIM)
     list(APPEND compressed_files ${compressed})
@@ -82,6 +120,8 @@ endif()
 # winglore_1.0_amd64.deb, winglore_1.0_arm64.deb
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
+# Where the examples and manual pages say the program is.
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 include(CPack)

@@ -77,3 +77,22 @@ while(expected_in)
       "[${expected}]")
   endif()
 endwhile()
+
+# The manual page this build installs tells the same texts, as man shows it
+# (one long line a paragraph, so no line break falls inside them).
+find_program(groff groff)
+if(groff)
+  execute_process(
+    COMMAND ${groff} -man -Tascii -rLL=1000n -P-c -P-b -P-u -P-o
+      ${WORK_DIR}/build/installed/man/winglore.1
+    OUTPUT_VARIABLE page ERROR_VARIABLE page_errors RESULT_VARIABLE status)
+  foreach(expected IN ITEMS
+      "TODAY in AVIATION HISTORY for ${board_name}, or"
+      "WINGLORE.EXE ${credit_text}")
+    string(FIND "${page}" "${expected}" found)
+    if(NOT status EQUAL 0 OR found EQUAL -1)
+      message(FATAL_ERROR "the manual page lacks [${expected}]:\n"
+        "${page_errors}${page}")
+    endif()
+  endforeach()
+endif()

@@ -538,54 +538,154 @@ bool EveryLineEndsInCrLf(const std::string& text) {
   return true;
 }
 
-// What a sysop unpacks: the program, the sample event file with its
-// sources and two texts for DOS editors; the program runs with nothing beside
-// it but its data.
-TEST(WindowsPackage, HoldsWhatASysopNeeds) {
-  std::string zip;
-  for (const auto& entry : fs::directory_iterator(WindowsBuildDirectory())) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("winglore-", 0) == 0 && entry.path().extension() == ".zip") {
-      zip = entry.path().string();
+// The zip, unpacked as a sysop unpacks it into the board's utility folder:
+// the programs, the sample event file with its sources, the nightly batch
+// file and texts for DOS editors.
+class WindowsPackage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string zip;
+    for (const auto& entry : fs::directory_iterator(WindowsBuildDirectory())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("winglore-", 0) == 0 &&
+          entry.path().extension() == ".zip") {
+        zip = entry.path().string();
+      }
     }
+    ASSERT_FALSE(zip.empty()) << "no zip: cpack --preset windows";
+    board_.MakeDirectory("WINGLORE");
+    board_.MakeDirectory("BLT");
+    RunOptions in_folder;
+    in_folder.directory = board_.path() + "/WINGLORE";
+    ASSERT_EQ(
+        0,
+        RunCommand({"cmake", "-E", "tar", "xf", zip}, in_folder).exit_status);
   }
-  ASSERT_FALSE(zip.empty()) << "no zip: cpack --preset windows";
-  Sandbox sandbox;
-  RunOptions in_sandbox;
-  in_sandbox.directory = sandbox.path();
-  ASSERT_EQ(
-      0, RunCommand({"cmake", "-E", "tar", "xf", zip}, in_sandbox).exit_status);
 
-  Files expected = {"README.TXT", "SOURCES.TSV", "WINGLORE.DAT",
-                    "WINGLORE.EXE"};
-  if (fs::exists(std::string(SOURCE_DIR) + "/LICENSE")) {
-    expected.insert(expected.begin(), "LICENSE.TXT");
+  std::string Text(const std::string& name) const {
+    return board_.ReadFile("WINGLORE/" + name).value_or("");
   }
-  EXPECT_EQ(expected, sandbox.ListFiles());
-  EXPECT_EQ(SampleEventFile(), sandbox.ReadFile("WINGLORE.DAT"));
-  for (const char* text : {"README.TXT", "LICENSE.TXT", "SOURCES.TSV"}) {
-    if (!sandbox.Exists(text)) continue;
+
+  // The shipped NIGHTLY.BAT, its folders moved from C:\BBS to this board's,
+  // called from a batch file of the board's as its nightly event would.
+  // What the board's batch shows afterwards: its folder, and whether the
+  // board's name stayed set in it.
+  RunResult RunNightlyBatch() const {
+    std::string batch = Text("NIGHTLY.BAT");
+    const std::string board = OnDriveZ(board_.path());
+    for (std::size_t at = 0;
+         (at = batch.find("C:\\BBS", at)) != std::string::npos;
+         at += board.size()) {
+      batch.replace(at, 6, board);
+    }
+    board_.WriteFile("WINGLORE/NIGHTLY.BAT", batch);
+    board_.WriteFile(
+        "EVENT.BAT",
+        Lines({"@ECHO OFF", "CALL " + board + "\\WINGLORE\\NIGHTLY.BAT", "CD",
+               "IF DEFINED WINGLORE_BOARD_NAME ECHO set"}));
+    RunOptions options;
+    options.directory = board_.path();
+    return RunCommand(
+        {WindowsCommand("cmd").front(), "cmd", "/c", board + "\\EVENT.BAT"},
+        options);
+  }
+
+  Sandbox board_;  // the board's folder: WINGLORE\ and BLT\ in it
+};
+
+TEST_F(WindowsPackage, HoldsWhatASysopNeeds) {
+  EXPECT_EQ((Files{"LICENSE.TXT", "NIGHTLY.BAT", "README.TXT", "SCHTASKS.TXT",
+                   "SOURCES.TSV", "WINGLORE.DAT", "WINGLORE.EXE",
+                   "winglore-check.exe"}),
+            board_.ListFiles("WINGLORE"));
+  EXPECT_EQ(SampleEventFile(), Text("WINGLORE.DAT"));
+  for (const char* text : {"README.TXT", "LICENSE.TXT", "NIGHTLY.BAT",
+                           "SCHTASKS.TXT", "SOURCES.TSV"}) {
     SCOPED_TRACE(text);
-    const std::string bytes = sandbox.ReadFile(text).value_or("");
-    EXPECT_TRUE(EveryLineEndsInCrLf(bytes));
+    EXPECT_TRUE(EveryLineEndsInCrLf(Text(text)));
   }
-  const std::string readme = sandbox.ReadFile("README.TXT").value_or("");
-  for (const char* topic : {"/D:", "schtasks", "FILE NOT FOUND ERROR!"}) {
+  const std::string readme = Text("README.TXT");
+  for (const char* topic :
+       {"/D:", "schtasks", "FILE NOT FOUND ERROR!", "winglore-check.exe --fix",
+        "plain ASCII", "CP437", "SET WINGLORE_BOARD_NAME=", "did not run"}) {
     EXPECT_NE(std::string::npos, readme.find(topic)) << topic;
   }
+  // README.TXT shows the batch file's lines as the zip ships them, in one
+  // piece, its REM lines left out.
+  std::string batch_lines;
+  std::string batch = Text("NIGHTLY.BAT");
+  for (std::size_t start = 0, end; start < batch.size(); start = end + 2) {
+    end = batch.find("\r\n", start);
+    const std::string line = batch.substr(start, end - start);
+    if (line.empty() || line.rfind("REM", 0) == 0 || line == "@ECHO OFF") {
+      continue;
+    }
+    batch_lines += "  " + line + "\r\n";
+  }
+  EXPECT_NE(std::string::npos, batch_lines.find("PUSHD"));
+  EXPECT_NE(std::string::npos, readme.find(batch_lines)) << batch_lines;
+}
 
-  fs::remove(fs::path(sandbox.path()) / "README.TXT");
-  fs::remove(fs::path(sandbox.path()) / "LICENSE.TXT");
-  std::vector<std::string> command =
-      WindowsCommand(sandbox.path() + "/WINGLORE.EXE");
-  command.push_back("/D:TODAY");
-  const RunResult run = RunCommand(command, in_sandbox);
+// The shipped batch file writes both bulletins with its board's name, logs
+// the night under a dated line, and leaves the board's batch in its own
+// folder without the name; with the program gone, the log says it did not
+// run.
+TEST_F(WindowsPackage, NightlyBatchRunsTheProgramAndLogsTheNight) {
+  const RunResult night = RunNightlyBatch();
+  EXPECT_EQ(OnDriveZ(board_.path()) + "\r\n", night.output);
+  const std::string log = Text("WINGLORE.LOG");
+  EXPECT_EQ(0u, log.find("---- ")) << log;
+  EXPECT_NE(std::string::npos, log.find("Finished.  Normal Termination.\r\n"))
+      << log;
+  for (const char* bulletin : {"BLT/AVIATION.BBS", "BLT/AVIATION.CLR"}) {
+    SCOPED_TRACE(bulletin);
+    EXPECT_NE(std::string::npos,
+              board_.ReadFile(bulletin).value_or("").find(
+                  "TODAY in AVIATION HISTORY for this STARPORT BBS"));
+  }
+
+  fs::remove(fs::path(board_.path()) / "WINGLORE" / "WINGLORE.EXE");
+  const RunResult missing = RunNightlyBatch();
+  EXPECT_EQ(OnDriveZ(board_.path()) + "\r\n", missing.output);
+  EXPECT_NE(std::string::npos,
+            Text("WINGLORE.LOG").find("winglore did not run (status "))
+      << Text("WINGLORE.LOG");
+}
+
+// The checker as shipped finds nothing wrong with the shipped sample, and
+// previews a day as the program beside it writes that day.
+TEST_F(WindowsPackage, CheckerRunsBesideTheProgram) {
+  RunOptions in_folder;
+  in_folder.directory = board_.path() + "/WINGLORE";
+  const RunResult check =
+      RunCommand(WindowsCommand(board_.path() + "/WINGLORE/winglore-check.exe"),
+                 in_folder);
+  EXPECT_EQ(0, check.exit_status) << check.output;
+  EXPECT_NE(std::string::npos, check.output.find("WINGLORE.DAT: "))
+      << check.output;
+
+  std::vector<std::string> preview =
+      WindowsCommand(board_.path() + "/WINGLORE/winglore-check.exe");
+  preview.insert(preview.end(), {"--date", "07-04"});
+  const RunResult shown = RunCommand(preview, in_folder);
+  std::vector<std::string> program =
+      WindowsCommand(board_.path() + "/WINGLORE/WINGLORE.EXE");
+  program.push_back("/D:TODAY");
+  const RunResult run = RunCommand(program, in_folder);
   EXPECT_EQ(NormalTranscript("TODAY"), run.output);
+  const std::string plain = Text("TODAY.BBS");
+  ASSERT_FALSE(plain.empty());
+  // The preview shows 0x02 and 0x05 as ^B and ^E, the bytes between them
+  // as written.
+  EXPECT_NE(std::string::npos,
+            shown.output.find(plain.substr(1, plain.rfind('\x05') - 1)))
+      << shown.output;
+
   Sandbox posix;
   posix.WriteFile("WINGLORE.DAT", SampleEventFile());
   ASSERT_EQ(run.output, RunIn(posix, "TODAY").output);
-  EXPECT_EQ(posix.ReadFile("TODAY.BBS"), sandbox.ReadFile("TODAY.BBS"));
-  EXPECT_EQ(posix.ReadFile("TODAY.CLR"), sandbox.ReadFile("TODAY.CLR"));
+  EXPECT_EQ(posix.ReadFile("TODAY.BBS"), plain);
+  EXPECT_EQ(posix.ReadFile("TODAY.CLR"), Text("TODAY.CLR"));
 }
 
 }  // namespace
