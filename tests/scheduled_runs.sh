@@ -42,7 +42,8 @@ cron_line=$(only_line "cron line in $examples/crontab" '^[0-9]' \
   <"$examples/crontab")
 named=$(sed -n 's/^ExecStart=\([^ ]*\) .*/\1/p' "$examples/winglore.service")
 [ -n "$named" ] || fail "no ExecStart in $examples/winglore.service"
-readme_cron=$(only_line "cron line in $readme" '^[0-9]+ [0-9]+ [*]' <"$readme")
+readme_cron=$(only_line "cron line in $readme" '^ *[0-9]+ [0-9]+ [*]' <"$readme" |
+  sed 's/^ *//')
 man_cron=$(zcat -f "$manpage" | only_line "cron line in $manpage" '^[0-9]+ [0-9]+ [*]' |
   sed -e 's/\\(dq/"/g' -e 's/\\-/-/g' -e 's/\\e/\\/g')
 # The README shows the line as the package installs it.
