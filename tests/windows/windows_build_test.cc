@@ -118,12 +118,13 @@ std::vector<std::pair<std::string, std::optional<std::string>>> Contents(
   return contents;
 }
 
-// Runs both builds with `arguments` on `date`, each in a sandbox set up
-// alike, and expects the same transcript and the same files with the same
-// bytes. Gives the POSIX build's run.
-RunResult ExpectSameRuns(const StartingFiles& setup,
-                         const std::vector<std::string>& arguments,
-                         const std::string& date) {
+// Runs both builds with `arguments` on `date` and `environment`, each in a
+// sandbox set up alike, and expects the same transcript and the same files
+// with the same bytes. Gives the POSIX build's run.
+RunResult ExpectSameRuns(
+    const StartingFiles& setup, const std::vector<std::string>& arguments,
+    const std::string& date,
+    const std::vector<std::pair<std::string, std::string>>& environment = {}) {
   Sandbox posix;
   Sandbox windows;
   Prepare(posix, setup);
@@ -131,6 +132,7 @@ RunResult ExpectSameRuns(const StartingFiles& setup,
   RunOptions options;
   options.arguments = arguments;
   options.date = date;
+  options.environment = environment;
   options.directory = posix.path();
   const RunResult posix_run = RunWinglore(options);
   options.directory = windows.path();
@@ -229,6 +231,38 @@ TEST(SameBytesAsThePosixBuild, ReadsTheCommandLineAlike) {
     SCOPED_TRACE(c.transcript);
     const RunResult run =
         ExpectSameRuns(Starting(kEventFile), c.arguments, kRecordsDay);
+    EXPECT_EQ(c.transcript, run.output);
+  }
+}
+
+// The board's name from the environment, valid or not, taken alike: the
+// same heading, or the same stop before a bulletin is touched. Wine hands
+// the value over in UTF-16, so a letter outside ASCII must still stop the
+// run rather than come through as a look-alike.
+TEST(SameBytesAsThePosixBuild, TakeTheBoardsNameFromTheEnvironmentAlike) {
+  const std::string stopped = TranscriptHead("/D:BLT\\TODAY") +
+                              TrapLines("ILLEGAL FUNCTION CALL ERROR!");
+  const std::string normal = NormalTranscript("BLT\\TODAY");
+  struct Case {
+    const char* what;
+    std::string name;
+    const std::string& transcript;
+  };
+  const Case cases[] = {
+      {"a name", "the STARPORT BBS", normal},
+      {"50 characters", std::string(50, 'X'), normal},
+      {"empty, as unset", "", normal},
+      {"51 characters", std::string(51, 'X'), stopped},
+      {"a tab", "the\tBBS", stopped},
+      {"a letter outside ASCII", "the CAF\xc3\x89 BBS", stopped},
+  };
+  const Earlier earlier_plain{"BLT/TODAY.BBS", "an earlier plain bulletin"};
+  const Earlier earlier_colour{"BLT/TODAY.CLR", "an earlier colour bulletin"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult run = ExpectSameRuns(
+        Starting(kEventFile, {earlier_plain, earlier_colour}),
+        {"/D:BLT\\TODAY"}, kRecordsDay, {{"WINGLORE_BOARD_NAME", c.name}});
     EXPECT_EQ(c.transcript, run.output);
   }
 }
