@@ -1,5 +1,6 @@
 # What `cmake --install` puts where, and the Debian package CPack makes of
-# it (cpack -G DEB in a Release build; tools/check-package does it all).
+# it (cpack -G DEB in the package preset's build, build-package/, which
+# installs under /usr; tools/check-package does it all).
 include(GNUInstallDirs)
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
