@@ -121,8 +121,20 @@ endif()
 # winglore_1.0_amd64.deb, winglore_1.0_arm64.deb
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
-# Where the examples and manual pages say the program is.
+# Where the examples and manual pages say the program is. A Debian package
+# belongs under /usr: one configured for elsewhere stops before it is made.
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(WINGLORE_CPACK_CHECK ${CMAKE_CURRENT_BINARY_DIR}/cpack_check.cmake)
+file(WRITE ${WINGLORE_CPACK_CHECK} [[
+if(CPACK_GENERATOR STREQUAL "DEB" AND
+   NOT CPACK_PACKAGING_INSTALL_PREFIX STREQUAL "/usr")
+  message(FATAL_ERROR "A Debian package installs under /usr, but this build "
+    "is configured for ${CPACK_PACKAGING_INSTALL_PREFIX}: configure with "
+    "-DCMAKE_INSTALL_PREFIX=/usr (as the package preset does), so that the "
+    "examples and manual pages name /usr/bin/winglore")
+endif()
+]])
+set(CPACK_PROJECT_CONFIG_FILE ${WINGLORE_CPACK_CHECK})
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 include(CPack)
