@@ -18,7 +18,7 @@
 
 #include "host/posix_host.h"
 #include "run/run_program.h"
-#include "support/forwarding_host.h"
+#include "host/forwarding_host.h"
 #include "support/program_runner.h"
 #include "support/run_scenarios.h"
 
@@ -102,7 +102,7 @@ namespace {
 // The POSIX host's files, a fixed date, and a console in a fixed buffer, so
 // that the host's own bookkeeping is the real one and the test's adds no
 // allocation.
-class SweepHost : public test::ForwardingHost {
+class SweepHost : public ForwardingHost {
  public:
   // Only the address of files_ is taken before it is made.
   SweepHost(int argc, const char* const* argv)

@@ -10,12 +10,12 @@
 #include "errors/failure.h"
 #include "host/system_host.h"
 #include "run/run_program.h"
-#include "support/forwarding_host.h"
+#include "host/forwarding_host.h"
 
 namespace winglore {
 namespace {
 
-class DiskFullOnFirstCloseAll : public test::ForwardingHost {
+class DiskFullOnFirstCloseAll : public ForwardingHost {
  public:
   using ForwardingHost::ForwardingHost;
 

@@ -12,27 +12,27 @@ constexpr char kEndOfFileMark = '\x1A';
 
 FileId InputTap::OpenForReading(std::string_view name) {
   if (input_) return OpenPathForReading(name);
-  file_ = host_.OpenForReading(name);
+  file_ = host().OpenForReading(name);
   is_open_ = true;
   return file_;
 }
 
 FileId InputTap::OpenPathForReading(std::string_view path) {
-  file_ = input_ ? kInputFile : host_.OpenPathForReading(path);
+  file_ = input_ ? kInputFile : host().OpenPathForReading(path);
   is_open_ = true;
   return file_;
 }
 
 std::size_t InputTap::Read(FileId file, char* buffer, std::size_t size) {
   const std::size_t got = file == kInputFile ? input_(buffer, size)
-                                             : host_.Read(file, buffer, size);
+                                             : host().Read(file, buffer, size);
   Look(std::string_view(buffer, got));
   return got;
 }
 
 void InputTap::Close(FileId file) {
   is_open_ = false;
-  if (file != kInputFile) host_.Close(file);
+  if (file != kInputFile) host().Close(file);
 }
 
 void InputTap::ReadPastEndMark() {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/forwarding_host.h"
 #include "host/host.h"
 
 namespace winglore {
@@ -19,7 +20,7 @@ namespace winglore {
 // (for the encoding), the 0x1A that ends the file for the program, and what
 // stands after it, which the tap goes on to read itself once the reader has
 // stopped. Every other call goes to the host below.
-class InputTap final : public Host {
+class InputTap final : public ForwardingHost {
  public:
   // Standard input's bytes, as a system read gives them: 0 at the end.
   using InputReader = std::function<std::size_t(char*, std::size_t)>;
@@ -27,7 +28,7 @@ class InputTap final : public Host {
   // Files the reader opens come from `host`; with `input`, whatever name it
   // opens is standard input.
   explicit InputTap(Host& host, InputReader input = nullptr)
-      : host_(host), input_(std::move(input)) {}
+      : ForwardingHost(host), input_(std::move(input)) {}
 
   // Reads, after the reader has stopped, the rest of the file: the bytes
   // past the 0x1A. The file must still be open.
@@ -48,37 +49,12 @@ class InputTap final : public Host {
   // day of the year: lines the program would show but for the mark.
   long EventLinesAfterEndMark() const { return event_lines_after_; }
 
-  void WriteConsole(std::string_view bytes) override {
-    host_.WriteConsole(bytes);
-  }
-  void SetConsoleColours(int foreground, int background, int border) override {
-    host_.SetConsoleColours(foreground, background, border);
-  }
-  void RestoreConsole() override { host_.RestoreConsole(); }
-  bool ConsoleIsInteractive() override { return host_.ConsoleIsInteractive(); }
-  bool ConsoleIsScreen() override { return host_.ConsoleIsScreen(); }
-  void AwaitKeyPress() override { host_.AwaitKeyPress(); }
-  std::vector<std::string_view> CommandArguments() override {
-    return host_.CommandArguments();
-  }
-  std::optional<std::string> EnvironmentValue(const char* name) override {
-    return host_.EnvironmentValue(name);
-  }
-  CalendarDate Today() override { return host_.Today(); }
   FileId OpenForReading(std::string_view name) override;
   FileId OpenPathForReading(std::string_view path) override;
   // The checker only reads: it claims nothing, and waits for no run.
   void ClaimForRun(FileId /*file*/) override {}
   std::size_t Read(FileId file, char* buffer, std::size_t size) override;
-  FileId CreateForWriting(std::string_view name) override {
-    return host_.CreateForWriting(name);
-  }
-  void Write(FileId file, std::string_view bytes) override {
-    host_.Write(file, bytes);
-  }
   void Close(FileId file) override;
-  void CloseAllFiles() override { host_.CloseAllFiles(); }
-  void Delete(std::string_view name) override { host_.Delete(name); }
 
  private:
   static constexpr FileId kInputFile = -1;
@@ -86,7 +62,6 @@ class InputTap final : public Host {
   void Look(std::string_view bytes);
   void LookPastEndMark(char byte);
 
-  Host& host_;
   InputReader input_;
   FileId file_ = 0;
   bool is_open_ = false;

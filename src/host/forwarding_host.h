@@ -1,5 +1,5 @@
-#ifndef WINGLORE_TESTS_SUPPORT_FORWARDING_HOST_H_
-#define WINGLORE_TESTS_SUPPORT_FORWARDING_HOST_H_
+#ifndef WINGLORE_HOST_FORWARDING_HOST_H_
+#define WINGLORE_HOST_FORWARDING_HOST_H_
 
 #include <cstddef>
 #include <optional>
@@ -9,10 +9,10 @@
 
 #include "host/host.h"
 
-namespace winglore::test {
+namespace winglore {
 
-// Hands every call to another host, so a test's host can change the few it
-// is about and leave the rest real.
+// Hands every call to another host, so a host that changes a few calls (the
+// checker's look at its input, a test's injected fault) leaves the rest real.
 class ForwardingHost : public Host {
  public:
   explicit ForwardingHost(Host& host) : host_(host) {}
@@ -54,10 +54,13 @@ class ForwardingHost : public Host {
   void CloseAllFiles() override { host_.CloseAllFiles(); }
   void Delete(std::string_view name) override { host_.Delete(name); }
 
+ protected:
+  Host& host() { return host_; }
+
  private:
   Host& host_;
 };
 
-}  // namespace winglore::test
+}  // namespace winglore
 
-#endif  // WINGLORE_TESTS_SUPPORT_FORWARDING_HOST_H_
+#endif  // WINGLORE_HOST_FORWARDING_HOST_H_
