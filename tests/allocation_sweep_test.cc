@@ -16,9 +16,9 @@
 #include <new>
 #include <string>
 
+#include "host/forwarding_host.h"
 #include "host/posix_host.h"
 #include "run/run_program.h"
-#include "host/forwarding_host.h"
 #include "support/program_runner.h"
 #include "support/run_scenarios.h"
 

@@ -8,9 +8,9 @@
 
 #include "errors/error_code.h"
 #include "errors/failure.h"
+#include "host/forwarding_host.h"
 #include "host/system_host.h"
 #include "run/run_program.h"
-#include "host/forwarding_host.h"
 
 namespace winglore {
 namespace {

@@ -252,8 +252,7 @@ TEST(OutOfMemory, EveryAddressSpaceLimitTheProgramStartsInEndsInTheTrap) {
   ASSERT_TRUE(StartedAndSpoke(run_under(enough, nullptr)));
   while (enough - too_small > 4096) {
     const std::uint64_t middle = too_small + (enough - too_small) / 2;
-    (StartedAndSpoke(run_under(middle, nullptr)) ? enough : too_small) =
-        middle;
+    (StartedAndSpoke(run_under(middle, nullptr)) ? enough : too_small) = middle;
   }
   constexpr std::uint64_t kStep = 8192;
   constexpr std::uint64_t kSpan = std::uint64_t{2} << 20;
